@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+
+// The eight decade ranges. The frequency setting is held in the selected range's unit; the
+// conversion to hertz is a division or multiplication by 1000, never a multiplication by 0.001,
+// so that the frequency word comes out the same in every range.
+enum class HertzConversion { DivideBy1000, Unchanged, MultiplyBy1000 };
+
+struct FrequencyRange {
+  int code;
+  const char* buttonCaption;
+  const char* unitText;
+  double minimum;
+  double maximum;
+  int readoutDecimals;
+  HertzConversion toHertz;
+};
+
+inline constexpr int kLowestRangeCode = 1;
+inline constexpr int kHighestRangeCode = 8;
+
+// Indexed by range code - 1.
+inline constexpr std::array<FrequencyRange, 8> kFrequencyRanges{{
+    {1, "0.05Hz", " mHz    ", 5, 50, 3, HertzConversion::DivideBy1000},
+    {2, "0.5Hz", " Hz       ", 0.05, 0.5, 5, HertzConversion::Unchanged},
+    {3, "10Hz", " Hz       ", 1, 10, 4, HertzConversion::Unchanged},
+    {4, "100Hz", " Hz       ", 10, 100, 3, HertzConversion::Unchanged},
+    {5, "1kHz", " Hz       ", 100, 1000, 2, HertzConversion::Unchanged},
+    {6, "10k", " Hz       ", 1000, 10000, 1, HertzConversion::Unchanged},
+    {7, "100k", " kHz       ", 10, 100, 3, HertzConversion::MultiplyBy1000},
+    {8, "1M", " kHz       ", 100, 1000, 2, HertzConversion::MultiplyBy1000},
+}};
+
+// The row of a range code; codes outside 1..8 give nullptr.
+const FrequencyRange* frequencyRange(int code);
+
+// A frequency setting of the given range in hertz; codes outside 1..8 leave it unchanged.
+long double frequencyInHertz(int rangeCode, long double setting);
