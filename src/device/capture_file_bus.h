@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "device/hid_bus.h"
+
+// Stands in for a generator when the program runs with --virtual-device FILE: the one interface
+// it lists matches the generator, and every report written is appended to the file, so a session
+// can be checked byte for byte afterwards. Reading yields nothing.
+class CaptureFileBus : public HidBus {
+ public:
+  explicit CaptureFileBus(std::string filePath);
+  ~CaptureFileBus() override;
+  CaptureFileBus(const CaptureFileBus&) = delete;
+  CaptureFileBus& operator=(const CaptureFileBus&) = delete;
+
+  std::vector<HidInterfaceInfo> enumerate() override;
+  OpenResult open(const std::string& path, HidAccess access) override;
+  std::size_t write(Handle handle, const std::uint8_t* data, std::size_t length) override;
+  std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
+  void close(Handle handle) override;
+
+ private:
+  struct OpenFile {
+    int fd;
+    HidAccess access;
+  };
+
+  std::string filePath_;
+  std::map<Handle, OpenFile> files_;
+  Handle nextHandle_ = 0;
+};

@@ -1,0 +1,82 @@
+#include "device/hid_link.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string hidIdentityText(const HidInterfaceInfo& info) {
+  char ids[sizeof "vid_xxxx&pid_xxxx"];
+  std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x", static_cast<unsigned>(info.vendorId),
+                static_cast<unsigned>(info.productId));
+  return info.path + ids;
+}
+
+HidLink::HidLink(HidBus& bus) : bus_(bus) {}
+
+HidLink::~HidLink() {
+  closeHandles();
+}
+
+UsbOpenResult HidLink::USBOpen() {
+  UsbOpenResult result;
+  for (const HidInterfaceInfo& info : bus_.enumerate()) {
+    if (hidIdentityText(info).find(kGeneratorMatchText) == std::string::npos) continue;
+    result.matched = true;
+    result.path = info.path;
+    const HidBus::OpenResult writeOpen = bus_.open(info.path, HidAccess::Write);
+    const HidBus::OpenResult readOpen = bus_.open(info.path, HidAccess::Read);
+    closeHandles();
+    writeHandle_ = writeOpen.handle;
+    readHandle_ = readOpen.handle;
+    // Neither handle opening is what a device node without access rights looks like, the case
+    // start-up explains to the user.
+    result.unavailable =
+        writeOpen.handle == HidBus::kInvalidHandle && readOpen.handle == HidBus::kInvalidHandle;
+    result.error = !result.unavailable       ? std::string()
+                   : writeOpen.error.empty() ? readOpen.error
+                                             : writeOpen.error;
+  }
+  lastOpenResult_ = result;
+  return result;
+}
+
+int HidLink::OpenDeviceW() {
+  if (!USBOpen().matched) return -1;
+  deviceOpen_ = true;
+  return 0;
+}
+
+void HidLink::test0() {
+  if (deviceOpen_) return;
+  notConnected_ = true;
+  if (OpenDeviceW() != -1) notConnected_ = false;
+}
+
+void HidLink::USBWrite(std::span<const std::uint8_t> packet) {
+  USBWriteG(packet);
+}
+
+std::size_t HidLink::USBWriteG(std::span<const std::uint8_t> packet) {
+  if (packet.empty() || writeHandle_ == HidBus::kInvalidHandle) return 0;
+  const HidReport report = frameHidReport(packet);
+  return bus_.write(writeHandle_, report.data(), report.size());
+}
+
+std::size_t HidLink::USBReadG(std::span<std::uint8_t, kHidPayloadMax> destination) {
+  HidReport report{};
+  std::size_t count = 0;
+  if (readHandle_ != HidBus::kInvalidHandle)
+    count = bus_.read(readHandle_, report.data(), report.size());
+  std::copy(report.begin() + 1, report.end(), destination.begin());
+  return count;
+}
+
+void HidLink::USBClose() {
+  closeHandles();
+}
+
+void HidLink::closeHandles() {
+  if (writeHandle_ != HidBus::kInvalidHandle) bus_.close(writeHandle_);
+  writeHandle_ = HidBus::kInvalidHandle;
+  if (readHandle_ != HidBus::kInvalidHandle) bus_.close(readHandle_);
+  readHandle_ = HidBus::kInvalidHandle;
+}

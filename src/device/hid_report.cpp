@@ -1,0 +1,10 @@
+#include "device/hid_report.h"
+
+#include <algorithm>
+
+HidReport frameHidReport(std::span<const std::uint8_t> packet) {
+  HidReport report{};
+  const std::size_t length = std::min(packet.size(), kHidPayloadMax);
+  std::copy_n(packet.begin(), length, report.begin() + 1);
+  return report;
+}

@@ -1,0 +1,92 @@
+#include "device/hidapi_bus.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kReadTimeoutMs = 1000;
+
+// hidapi reports errors as wide text; the messages are plain ASCII.
+std::string narrow(const wchar_t* text) {
+  std::string out;
+  for (; *text != L'\0'; ++text)
+    out += (*text >= 0 && *text < 0x80) ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+}  // namespace
+
+HidapiBus::HidapiBus() {
+  hid_init();
+}
+
+HidapiBus::~HidapiBus() {
+  for (hid_device* dev : devices_) {
+    if (dev != nullptr) hid_close(dev);
+  }
+  hid_exit();
+}
+
+std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
+  std::vector<HidInterfaceInfo> found;
+  hid_device_info* list = hid_enumerate(0, 0);
+  for (const hid_device_info* info = list; info != nullptr; info = info->next) {
+    found.push_back({info->path != nullptr ? info->path : "", info->vendor_id, info->product_id});
+  }
+  hid_free_enumeration(list);
+  return found;
+}
+
+// Both accesses open the node read-write; hidraw has no write-only or read-only sharing modes.
+HidBus::OpenResult HidapiBus::open(const std::string& path, HidAccess) {
+  errno = 0;
+  hid_device* dev = hid_open_path(path.c_str());
+  if (dev == nullptr) {
+    const int openErrno = errno;
+    const wchar_t* reason = hid_error(nullptr);
+    std::string text = reason != nullptr ? narrow(reason) : std::string();
+    if (text.empty() || text == "Success") text = std::strerror(openErrno);
+    if (text.find(path) == std::string::npos) text = "cannot open " + path + ": " + text;
+    return {kInvalidHandle, text};
+  }
+  const auto slot = std::find(devices_.begin(), devices_.end(), nullptr);
+  if (slot != devices_.end()) {
+    *slot = dev;
+    return {static_cast<Handle>(slot - devices_.begin()), {}};
+  }
+  devices_.push_back(dev);
+  return {static_cast<Handle>(devices_.size() - 1), {}};
+}
+
+std::size_t HidapiBus::write(Handle handle, const std::uint8_t* data, std::size_t length) {
+  hid_device* dev = device(handle);
+  if (dev == nullptr) return 0;
+  const int n = hid_write(dev, data, length);
+  return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+// The generator's reports are unnumbered and hidraw hands them over without the identifier, so
+// the identifier byte is put back in front to give the caller a whole report.
+std::size_t HidapiBus::read(Handle handle, std::uint8_t* data, std::size_t length) {
+  hid_device* dev = device(handle);
+  if (dev == nullptr || length < 2) return 0;
+  data[0] = 0;
+  const int n = hid_read_timeout(dev, data + 1, length - 1, kReadTimeoutMs);
+  return n <= 0 ? 0 : static_cast<std::size_t>(n) + 1;
+}
+
+void HidapiBus::close(Handle handle) {
+  hid_device* dev = device(handle);
+  if (dev == nullptr) return;
+  hid_close(dev);
+  devices_[static_cast<std::size_t>(handle)] = nullptr;
+}
+
+hid_device* HidapiBus::device(Handle handle) const {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= devices_.size()) return nullptr;
+  return devices_[static_cast<std::size_t>(handle)];
+}

@@ -1,0 +1,29 @@
+#include "device/hidapi_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+// Without a generator attached only the failure paths can be exercised, and those are the ones
+// that must stay quiet.
+
+TEST(HidapiBus, OpeningAMissingNodeFailsAndNamesIt) {
+  HidapiBus bus;
+  const std::string path = "/dev/fgx01-no-such-hidraw";
+  for (const HidAccess access : {HidAccess::Write, HidAccess::Read}) {
+    const HidBus::OpenResult opened = bus.open(path, access);
+    EXPECT_EQ(opened.handle, HidBus::kInvalidHandle);
+    EXPECT_NE(opened.error.find(path), std::string::npos) << opened.error;
+  }
+}
+
+TEST(HidapiBus, HandlesNeverHandedOutDoNothing) {
+  HidapiBus bus;
+  std::array<std::uint8_t, 65> report{};
+  for (const HidBus::Handle handle : {HidBus::kInvalidHandle, 0, 5}) {
+    EXPECT_EQ(bus.write(handle, report.data(), report.size()), 0u) << handle;
+    EXPECT_EQ(bus.read(handle, report.data(), report.size()), 0u) << handle;
+    bus.close(handle);
+  }
+}
