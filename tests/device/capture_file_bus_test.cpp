@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "device/hid_link.h"
-#include "expected_frame.h"
+#include "support/expected_frame.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "expected_frame.h"
+#include "support/expected_frame.h"
 #include "support/recording_hid_bus.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/hid_link.h"
-#include "expected_frame.h"
+#include "support/expected_frame.h"
 #include "support/recording_hid_bus.h"
 
 namespace {
