@@ -1,0 +1,291 @@
+#include "engine/tform1_fgen.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+#include <cmath>
+
+#include "core/nearest.h"
+#include "engine/frequency_range.h"
+#include "panel/image_widget.h"
+#include "panel/preview_curve.h"
+#include "waveforms/laske.h"
+#include "waveforms/sweep_toggle.h"
+
+namespace {
+
+constexpr int kDeferredApplyMs = 1000;
+constexpr int kFrequencySliderTop = 90;
+
+}  // namespace
+
+TForm1_fgen::TForm1_fgen(const FrontPanelControls& controls, HidLink& link, QObject* parent)
+    : QObject(parent), c_(controls), link_(link), commands_(state_, link) {
+  timer8_.setSingleShot(true);
+  timer8_.setInterval(kDeferredApplyMs);
+  connect(&timer8_, &QTimer::timeout, this, &TForm1_fgen::Timer8Timer);
+}
+
+void TForm1_fgen::processEvents() {
+  QCoreApplication::processEvents();
+}
+
+void TForm1_fgen::FormCreate() {
+  state_ = GeneratorState{};
+  timer8_.stop();
+  prepareReadouts();
+  tables_.SineTableValid = false;
+  tables_.sine_count();
+  state_.outputOff = true;
+  Timer8Timer();
+}
+
+void TForm1_fgen::FormClose(const QString& programFolder) {
+  commands_.sendCloseCommand();
+  QDir::setCurrent(programFolder);
+}
+
+void TForm1_fgen::Timer8Timer() {
+  timer8_.stop();
+  c_.Panel13->hide();
+  c_.Label36->hide();
+  const WaveformKind kind = state_.waveformKind;
+  if (kind == WaveformKind::Sweep) {
+    c_.Panel6->hide();
+    c_.Panel8->hide();
+    c_.Panel7->show();
+  }
+  if (kind == WaveformKind::Sine) {
+    c_.Panel13->show();
+    c_.Label36->show();
+    paintRmsReadout();
+  }
+  if (kind != WaveformKind::Sweep) {
+    c_.Panel6->hide();
+    c_.Panel7->hide();
+    c_.Panel8->hide();
+    processEvents();
+    if (state_.waveformKind == WaveformKind::None) state_.outputOff = true;
+  }
+  paintOffsetReadout();
+  paintAmplitudeReadout();
+  if (state_.waveformKind != WaveformKind::Sweep) paintFrequencyReadout();
+  if (state_.levelChanged) {
+    asetus();
+    laske();
+    state_.levelChanged = false;
+  } else {
+    laske();
+  }
+}
+
+void TForm1_fgen::asetus() {
+  state_.logarithmicSweep = c_.Log->isChecked();
+  commands_.asetus();
+}
+
+void TForm1_fgen::laske() {
+  LaskeHooks hooks;
+  hooks.showImage9 = [this] { c_.Image9->show(); };
+  hooks.Curve = [this] { Curve(); };
+  hooks.processEvents = &TForm1_fgen::processEvents;
+  hooks.timer77 = [this] { timer77(); };
+  hooks.timer99 = [this] { timer99(); };
+  hooks.showImage5 = [this] {
+    c_.Image5->show();
+    c_.Image9->hide();
+  };
+  ::laske(tables_, state_, hooks);
+}
+
+void TForm1_fgen::Curve() {
+  QImage picture(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
+  ::Curve(picture, tables_, state_);
+  c_.Image6->setSurface(picture);
+}
+
+void TForm1_fgen::timer77() {
+  if (!link_.deviceOpen() || state_.levelChanged) return;
+  state_.logarithmicSweep = c_.Log->isChecked();
+  commands_.Button2Click();
+  asetus();
+}
+
+void TForm1_fgen::timer99() {
+  if (!link_.deviceOpen()) return;
+  state_.levelImage[4] = 0;
+  timer66();
+}
+
+void TForm1_fgen::timer66() {
+  if (!link_.deviceOpen()) return;
+  asetus();
+}
+
+void TForm1_fgen::Disable() {
+  if (link_.deviceOpen()) {
+    state_.levelImage[2] = 0;
+    state_.levelImage[4] = 0;
+    timer66();
+  }
+  Curve();
+}
+
+void TForm1_fgen::SpeedButton2Click() {
+  selectRange(8);
+}
+void TForm1_fgen::SpeedButton3Click() {
+  selectRange(7);
+}
+void TForm1_fgen::SpeedButton4Click() {
+  selectRange(6);
+}
+void TForm1_fgen::SpeedButton9Click() {
+  selectRange(5);
+}
+void TForm1_fgen::SpeedButton5Click() {
+  selectRange(4);
+}
+void TForm1_fgen::SpeedButton6Click() {
+  selectRange(3);
+}
+void TForm1_fgen::SpeedButton7Click() {
+  selectRange(2);
+}
+void TForm1_fgen::SpeedButton8Click() {
+  selectRange(1);
+}
+
+void TForm1_fgen::selectRange(int rangeCode) {
+  const FrequencyRange& range = *frequencyRange(rangeCode);
+  state_.rangeCode = range.code;
+  state_.readoutDecimals = range.readoutDecimals;
+  state_.rangeMinimum = range.minimum;
+  state_.rangeMaximum = range.maximum;
+  state_.unitText = range.unitText;
+
+  double& frequency = state_.frequencySetting;
+  // A setting that is not a positive number would never reach the range by decades.
+  if (!(frequency > 0)) frequency = range.minimum;
+  while (frequency < range.minimum) frequency *= 10;
+  while (frequency > range.maximum) frequency /= 10;
+
+  const long double multiple = static_cast<long double>(frequency) / range.minimum;
+  const long double tolerance = rangeCode == 8 ? 2e-6L : 1e-6L;
+  if (std::fabs(multiple - nearest(multiple)) <= tolerance) {
+    if (c_.TrackBar4->value() == kFrequencySliderTop) frequency = range.maximum;
+    if (c_.TrackBar4->value() == 0) frequency = range.minimum;
+  }
+  const auto position = static_cast<int>(
+      nearest((static_cast<long double>(frequency) - range.minimum) * 100 / range.maximum));
+  moveSliderKeepingValue(c_.TrackBar4, position, state_.frequencySetting);
+  processEvents();
+  if (state_.waveformKind == WaveformKind::Sweep) {
+    read_edit34();
+  } else {
+    Timer8Timer();
+  }
+}
+
+void TForm1_fgen::moveSliderKeepingValue(QSlider* slider, int position, double& value) {
+  const double kept = value;
+  slider->setValue(position);
+  value = kept;
+}
+
+void TForm1_fgen::SpeedButton10Click() {
+  selectBasicWaveform(c_.GrSpeedButton11, WaveformKind::Sine);
+}
+void TForm1_fgen::SpeedButton11Click() {
+  selectBasicWaveform(c_.GrSpeedButton12, WaveformKind::Square);
+}
+void TForm1_fgen::SpeedButton12Click() {
+  selectBasicWaveform(c_.GrSpeedButton13, WaveformKind::Triangle);
+}
+
+void TForm1_fgen::selectBasicWaveform(QAbstractButton* button, WaveformKind kind) {
+  if (!button->isChecked()) {
+    state_.outputOff = true;
+    Disable();
+    return;
+  }
+  c_.TrackBar4->show();
+  state_.outputOff = false;
+  if (kind == WaveformKind::Square) {
+    tables_.skew_count();
+  } else {
+    tables_.ensureSine();
+  }
+  state_.waveformKind = kind;
+  Timer8Timer();
+}
+
+void TForm1_fgen::SpeedButton1Click() {
+  if (c_.GrSpeedButton14->isChecked()) {
+    sweepToggle_->SpeedButton3->setChecked(true);
+    sweepToggle_->SpeedButton3Click();
+    state_.outputOff = false;
+    if (state_.waveformKind == WaveformKind::Sweep) {
+      c_.Timer91->start();
+      c_.Bar1->setValue(0);
+    }
+    return;
+  }
+  c_.Timer91->stop();
+  c_.Bar1->setValue(0);
+  state_.outputOff = true;
+  Disable();
+}
+
+void TForm1_fgen::startDeferredApply() {
+  if (!timer8_.isActive()) timer8_.start();
+}
+
+void TForm1_fgen::TrackBar1Change() {
+  timer8_.stop();
+  const int position = c_.TrackBar4->value();
+  double frequency = state_.rangeMinimum + position * state_.rangeMinimum / 10;
+  if (frequency < state_.rangeMinimum) frequency = state_.rangeMinimum;
+  if (frequency > state_.rangeMaximum) frequency = state_.rangeMaximum;
+  if (position == kFrequencySliderTop) frequency = state_.rangeMaximum;
+  state_.frequencySetting = frequency;
+  paintFrequencyReadout();
+  timer8_.start();
+}
+
+void TForm1_fgen::TrackBar2Change() {
+  timer8_.stop();
+  state_.offsetCode = static_cast<std::uint8_t>(255 - c_.TrackBar6->value());
+  paintOffsetReadout();
+  state_.levelChanged = true;
+  timer8_.start();
+}
+
+void TForm1_fgen::TrackBar3Change() {
+  timer8_.stop();
+  if (state_.sliderFollow) {
+    double amplitude = (100 - c_.TrackBar7->value()) / 10.0;
+    if (amplitude < 0.2) amplitude = 0.2;
+    state_.amplitudeSetting = amplitude;
+  }
+  paintAmplitudeReadout();
+  if (!c_.Panel13->isHidden()) paintRmsReadout();
+  state_.levelChanged = true;
+  timer8_.start();
+}
+
+void TForm1_fgen::set_fg(double frequency, double offset, double amplitude) {
+  timer8_.stop();
+  state_.frequencySetting = frequency;
+  state_.amplitudeSetting = amplitude;
+  const std::int64_t code = nearestClamped(offset * 127.0L / 2.5L, INT32_MIN, INT32_MAX) + 127;
+  state_.offsetCode = static_cast<std::uint8_t>(code & 0xFF);
+  if (!(state_.frequencySetting >= state_.rangeMinimum))
+    state_.frequencySetting = state_.rangeMinimum;
+  if (state_.frequencySetting > state_.rangeMaximum) state_.frequencySetting = state_.rangeMaximum;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "device/hid_link.h"
+#include "engine/front_panel_controls.h"
+#include "engine/generator_commands.h"
+#include "engine/generator_state.h"
+#include "waveforms/waveform_tables.h"
+
+class TBtnBottomDlg1_fgen;
+
+// The generator engine: owns the generator state and the sample tables, turns every change made
+// on the front panel (or by the sequence runner and remote control) into readouts, a preview and
+// command packets. It has no window of its own; it works on the main window's controls.
+class TForm1_fgen : public QObject {
+  Q_OBJECT
+
+ public:
+  TForm1_fgen(const FrontPanelControls& controls, HidLink& link, QObject* parent = nullptr);
+
+  GeneratorState& state() { return state_; }
+  const GeneratorState& state() const { return state_; }
+  WaveformTables& tables() { return tables_; }
+  GeneratorCommands& commands() { return commands_; }
+  const FrontPanelControls& controls() const { return c_; }
+  // The one-shot deferred apply, 1000 ms after the last slider movement.
+  QTimer& Timer8() { return timer8_; }
+
+  void setSweepToggle(TBtnBottomDlg1_fgen* toggle) { sweepToggle_ = toggle; }
+
+  void FormCreate();
+  // Program exit: the close command, then back to the program folder.
+  void FormClose(const QString& programFolder);
+
+  // The apply step.
+  void Timer8Timer();
+  void timer66();
+  void timer77();
+  void timer99();
+  void asetus();
+  void laske();
+  void Curve();
+  void Disable();
+
+  // Ranges "1M", "100k", "10k", "100Hz", "10Hz", "0.5Hz", "0.05Hz", "1kHz".
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void SpeedButton6Click();
+  void SpeedButton7Click();
+  void SpeedButton8Click();
+  void SpeedButton9Click();
+
+  // Waveform buttons Sine, Sqr, Tri, and Sweep.
+  void SpeedButton10Click();
+  void SpeedButton11Click();
+  void SpeedButton12Click();
+  void SpeedButton1Click();
+
+  // Slider handlers: frequency, offset, amplitude.
+  void TrackBar1Change();
+  void TrackBar2Change();
+  void TrackBar3Change();
+
+  void set_fg(double frequency, double offset, double amplitude);
+
+  // Numeric entry: readout clicks open an editor, Enter commits it.
+  void Image5Click();
+  void Image8Click();
+  void Image1Click();
+  void Image7Click();
+  void Edit1KeyDown(int key);
+  void Edit6KeyDown(int key);
+  void Edit8KeyDown(int key);
+  void Edit5KeyDown(int key);
+  void Edit3KeyDown(int key);
+  void Edit4KeyDown(int key);
+  void Edit9KeyDown(int key);
+  void read_edit34();
+
+  // Readouts.
+  void paintFrequencyReadout();
+  void paintAmplitudeReadout();
+  void paintRmsReadout();
+  void paintOffsetReadout();
+  void paintSweepText(const QString& text);
+
+ private:
+  void selectRange(int rangeCode);
+  void selectBasicWaveform(QAbstractButton* button, WaveformKind kind);
+  void moveSliderKeepingValue(QSlider* slider, int position, double& value);
+  void startDeferredApply();
+  void prepareReadouts();
+  void refreshRmsVisibility();
+  static void processEvents();
+
+  FrontPanelControls c_;
+  HidLink& link_;
+  GeneratorState state_;
+  WaveformTables tables_;
+  GeneratorCommands commands_;
+  QTimer timer8_;
+  TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
+};

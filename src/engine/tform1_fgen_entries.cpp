@@ -1,0 +1,202 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+#include <cmath>
+#include <optional>
+
+#include "core/nearest.h"
+#include "core/number_format.h"
+#include "core/number_text.h"
+#include "engine/readout_texts.h"
+#include "engine/tform1_fgen.h"
+#include "panel/image_widget.h"
+
+namespace {
+
+constexpr int kEnterKey = 13;
+constexpr long double kRangeTolerance = 1e-9L;
+constexpr long double kAmplitudeMinimum = 0.2L;
+constexpr long double kAmplitudeMaximum = 10;
+constexpr long double kOffsetLimit = 2.5L;
+constexpr long double kSweepFrequencyMaximum = 1000000;
+constexpr long double kSweepTimeMaximum = 100000;
+
+std::optional<long double> numberIn(const QLineEdit* edit) {
+  return readNumberText(edit->text().toStdString());
+}
+
+// The separator the system writes numbers with. Only "," and "." can be read back, so any other
+// separator falls back to ".".
+char systemDecimalSeparator() {
+  return QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+}
+
+QString text(const std::string& value) {
+  return QString::fromStdString(value);
+}
+
+long double clampAmplitude(long double volts) {
+  if (volts < kAmplitudeMinimum) return kAmplitudeMinimum;
+  if (volts > kAmplitudeMaximum) return kAmplitudeMaximum;
+  return volts;
+}
+
+int amplitudeSliderPosition(long double volts) {
+  return 100 - static_cast<int>(nearest(10 * volts));
+}
+
+// A sweep field: unreadable text counts as 1, then the value is limited to 1..maximum.
+long double sweepFieldValue(const QLineEdit* edit, long double maximum) {
+  long double value = numberIn(edit).value_or(1);
+  if (value == 0) value = 1;
+  if (value > maximum) value = maximum;
+  if (value < 1) value = 1;
+  return value;
+}
+
+}  // namespace
+
+void TForm1_fgen::Image5Click() {
+  if (state_.waveformKind == WaveformKind::Sweep) return;
+  c_.Edit1->show();
+  c_.Edit5->show();
+  c_.Edit5->setText(QString::fromStdString(state_.unitText));
+  c_.Image5->hide();
+  c_.Edit1->setText(text(frequencyEntryText(state_.frequencySetting, systemDecimalSeparator())));
+  if (c_.window->isVisible()) c_.Edit1->setFocus();
+}
+
+void TForm1_fgen::Image8Click() {
+  c_.Edit7->show();
+  c_.Edit7->setText(text(amplitudeEntryText(state_.amplitudeSetting)));
+  if (c_.window->isVisible()) c_.Edit7->setFocus();
+}
+
+void TForm1_fgen::Image1Click() {
+  c_.Edit8->show();
+  c_.Edit8->setText(text(rmsReadoutText(state_.amplitudeSetting)));
+  if (c_.window->isVisible()) c_.Edit8->setFocus();
+}
+
+void TForm1_fgen::Image7Click() {
+  c_.Edit6->show();
+  c_.Edit6->setText(text(offsetEntryText(state_.offsetCode)));
+}
+
+void TForm1_fgen::Edit1KeyDown(int key) {
+  if (key != kEnterKey) return;
+  const std::optional<long double> value = numberIn(c_.Edit1);
+  if (value && *value >= state_.rangeMinimum - kRangeTolerance && *value <= state_.rangeMaximum) {
+    state_.frequencySetting = static_cast<double>(*value);
+    const auto position =
+        static_cast<int>(nearest((*value - state_.rangeMinimum) * 100 / state_.rangeMaximum));
+    moveSliderKeepingValue(c_.TrackBar4, position, state_.frequencySetting);
+    c_.Edit1->hide();
+    c_.Edit5->hide();
+    c_.Image5->show();
+    paintFrequencyReadout();
+    processEvents();
+    Timer8Timer();
+  }
+  c_.Edit1->hide();
+  c_.Edit5->hide();
+  c_.Image5->show();
+}
+
+void TForm1_fgen::Edit6KeyDown(int key) {
+  if (key != kEnterKey) return;
+  if (const std::optional<long double> value = numberIn(c_.Edit7)) {
+    state_.amplitudeSetting = static_cast<double>(clampAmplitude(*value));
+    c_.Label29->setText(QStringLiteral("Vpp"));
+    moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
+                           state_.amplitudeSetting);
+    c_.Image8->paintText({2, 0}, text(amplitudeReadoutText(state_.amplitudeSetting)));
+    c_.Edit7->hide();
+    processEvents();
+  }
+  c_.Edit7->hide();
+  processEvents();
+  refreshRmsVisibility();
+  startDeferredApply();
+}
+
+void TForm1_fgen::refreshRmsVisibility() {
+  if (state_.waveformKind == WaveformKind::Sine) {
+    c_.Panel13->show();
+    c_.Label36->show();
+    paintRmsReadout();
+  } else {
+    c_.Panel13->hide();
+    c_.Label36->hide();
+  }
+}
+
+void TForm1_fgen::Edit8KeyDown(int key) {
+  if (key != kEnterKey) return;
+  if (const std::optional<long double> value = numberIn(c_.Edit8)) {
+    state_.amplitudeSetting = static_cast<double>(clampAmplitude(std::sqrt(2.0L) * 2 * *value));
+    c_.Label29->setText(QStringLiteral("Vpp"));
+    c_.Image8->paintText({2, 0}, text(amplitudeReadoutText(state_.amplitudeSetting)));
+    paintRmsReadout();
+    c_.Edit8->hide();
+    processEvents();
+    state_.sliderFollow = false;
+    moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
+                           state_.amplitudeSetting);
+    state_.sliderFollow = true;
+  }
+  c_.Edit8->hide();
+  processEvents();
+  startDeferredApply();
+}
+
+void TForm1_fgen::Edit5KeyDown(int key) {
+  if (key != kEnterKey) return;
+  if (std::optional<long double> value = numberIn(c_.Edit6)) {
+    const long double volts = std::clamp(*value, -kOffsetLimit, kOffsetLimit);
+    c_.Image7->paintText({4, 0}, text(fixedPoint(volts, 2) + "  "));
+    state_.offsetCode = offsetCodeFromVolts(volts);
+    c_.Edit6->hide();
+    processEvents();
+    c_.TrackBar6->setValue(255 - state_.offsetCode);
+  }
+  c_.Edit6->hide();
+  processEvents();
+  state_.levelChanged = true;
+  startDeferredApply();
+}
+
+void TForm1_fgen::Edit3KeyDown(int key) {
+  if (key == kEnterKey) read_edit34();
+}
+
+void TForm1_fgen::Edit4KeyDown(int key) {
+  if (key == kEnterKey) read_edit34();
+}
+
+void TForm1_fgen::Edit9KeyDown(int key) {
+  if (key == kEnterKey) read_edit34();
+}
+
+void TForm1_fgen::read_edit34() {
+  state_.sweepRunning = true;
+  c_.StopSweep->setChecked(false);
+  c_.Bar1->setValue(0);
+  const char separator = systemDecimalSeparator();
+  const long double start = sweepFieldValue(c_.Edit3, kSweepFrequencyMaximum);
+  c_.Edit3->setText(text(generalFormat(start, separator)));
+  state_.sweepStartFrequency = static_cast<double>(start);
+  const long double stop = sweepFieldValue(c_.Edit4, kSweepFrequencyMaximum);
+  c_.Edit4->setText(text(generalFormat(stop, separator)));
+  state_.sweepStopFrequency = static_cast<double>(stop);
+  const long double time = sweepFieldValue(c_.Edit9, kSweepTimeMaximum);
+  c_.Edit9->setText(text(generalFormat(time, separator)));
+  state_.sweepTime = static_cast<double>(time);
+  processEvents();
+  Timer8Timer();
+  c_.Timer91->start();
+}

@@ -1,0 +1,75 @@
+#include <QGuiApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include "core/number_format.h"
+#include "engine/readout_texts.h"
+#include "engine/tform1_fgen.h"
+#include "panel/image_widget.h"
+
+namespace {
+
+const QColor kReadoutText(0, 0, 128);
+const QColor kReadoutBackground(227, 227, 236);
+const QPoint kFrequencyOrigin(10, 5);
+const QPoint kAmplitudeOrigin(2, 0);
+const QPoint kRmsOrigin(2, 0);
+const QPoint kOffsetOrigin(4, 0);
+
+QFont readoutFont(int pointSize, bool bold) {
+  QFont font = QGuiApplication::font();
+  font.setPointSize(pointSize);
+  font.setBold(bold);
+  return font;
+}
+
+QString text(const std::string& value) {
+  return QString::fromStdString(value);
+}
+
+}  // namespace
+
+void TForm1_fgen::prepareReadouts() {
+  const struct {
+    ImageWidget* image;
+    int pointSize;
+    bool bold;
+  } readouts[] = {{c_.Image5, 18, false},
+                  {c_.Image9, 10, false},
+                  {c_.Image7, 10, true},
+                  {c_.Image8, 10, true},
+                  {c_.Image2, 10, true}};
+  for (const auto& readout : readouts) {
+    readout.image->fill(kReadoutBackground);
+    readout.image->setTextStyle(readoutFont(readout.pointSize, readout.bold), kReadoutText,
+                                kReadoutBackground);
+  }
+  c_.Image7->paintText(kOffsetOrigin, QStringLiteral("0.00"));
+  c_.Image8->paintText(kAmplitudeOrigin, text(amplitudeEntryText(state_.amplitudeSetting)));
+  c_.Label29->setText(QStringLiteral("Vpp"));
+  c_.Panel13->hide();
+  c_.Label36->hide();
+}
+
+void TForm1_fgen::paintFrequencyReadout() {
+  c_.Image5->paintText(
+      kFrequencyOrigin,
+      text(frequencyReadoutText(state_.frequencySetting, state_.readoutDecimals, state_.unitText)));
+}
+
+void TForm1_fgen::paintAmplitudeReadout() {
+  c_.Label29->setText(QStringLiteral("Vpp"));
+  c_.Image8->paintText(kAmplitudeOrigin, text(amplitudeReadoutText(state_.amplitudeSetting)));
+}
+
+void TForm1_fgen::paintRmsReadout() {
+  c_.Image2->paintText(kRmsOrigin, text(rmsReadoutText(state_.amplitudeSetting)));
+}
+
+void TForm1_fgen::paintOffsetReadout() {
+  c_.Image7->paintText(kOffsetOrigin, text(offsetReadoutText(state_.offsetCode)));
+}
+
+void TForm1_fgen::paintSweepText(const QString& sweepText) {
+  c_.Image5->paintText(kFrequencyOrigin, sweepText);
+}

@@ -1,0 +1,52 @@
+#include "panel/image_widget.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageWidget::ImageWidget(QSize size, QWidget* parent)
+    : QWidget(parent), surface_(size, QImage::Format_RGB32) {
+  surface_.fill(Qt::white);
+  setFixedSize(size);
+}
+
+void ImageWidget::setSurface(const QImage& image) {
+  surface_ = image.convertToFormat(QImage::Format_RGB32);
+  update();
+}
+
+void ImageWidget::fill(const QColor& colour) {
+  surface_.fill(colour);
+  update();
+}
+
+void ImageWidget::setTextStyle(const QFont& font, const QColor& textColour,
+                               const QColor& background) {
+  font_ = font;
+  textColour_ = textColour;
+  background_ = background;
+}
+
+void ImageWidget::paintText(QPoint origin, const QString& text) {
+  QPainter painter(&surface_);
+  painter.setFont(font_);
+  const QFontMetrics metrics(font_);
+  const QRect cell(origin, QSize(metrics.horizontalAdvance(text), metrics.height()));
+  painter.fillRect(cell, background_);
+  painter.setPen(textColour_);
+  painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  lastText_ = text;
+  update();
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, surface_);
+}
+
+void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit clicked();
+  }
+  QWidget::mouseReleaseEvent(event);
+}

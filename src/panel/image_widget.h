@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// An image control: a widget that owns a drawing surface and shows it. Text is painted
+// opaquely, so a new text covers the old one as far as it reaches; the surface keeps whatever
+// was painted last until something paints it again.
+class ImageWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  ImageWidget(QSize size, QWidget* parent);
+
+  const QImage& surface() const { return surface_; }
+  void setSurface(const QImage& image);
+
+  void fill(const QColor& colour);
+  void setTextStyle(const QFont& font, const QColor& textColour, const QColor& background);
+  // Paints text with its top-left corner at origin, on the background colour.
+  void paintText(QPoint origin, const QString& text);
+  // The text painted last, for the readers of a readout that is only an image.
+  const QString& lastText() const { return lastText_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QImage surface_;
+  QFont font_;
+  QColor textColour_{Qt::black};
+  QColor background_{Qt::white};
+  QString lastText_;
+};

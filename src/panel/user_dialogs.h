@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+// Every modal box and file dialog of the program goes through this seam, so that tests can
+// answer them without a person.
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+
+  // An information box with one OK button, its top-left corner at a screen position.
+  virtual void information(QWidget* parent, const QString& text, QPoint topLeft) = 0;
+  virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+  virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+  // The chosen file, or an empty text when the user cancelled.
+  virtual QString openFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
+  virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
+};
+
+// The dialogs in use: the real boxes unless a test installed its own.
+UserDialogs& userDialogs();
+// Installs dialogs for the rest of the run (nullptr restores the real boxes); not owned.
+void setUserDialogs(UserDialogs* dialogs);

@@ -1,0 +1,461 @@
+#include "shell/tform1.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
+
+#include "engine/tform1_fgen.h"
+#include "panel/image_widget.h"
+#include "shell/settings_file.h"
+#include "waveforms/sweep_toggle.h"
+
+namespace {
+
+constexpr int kEnterKey = 13;
+const char* const kUpdateAddress = "https://www.brastel.example/support/";
+const char* const kSupportAddress = "https://forum.brastel.example/";
+
+QFrame* panel(QWidget* parent, QRect geometry, QFrame::Shadow shadow, int bevel) {
+  auto* frame = new QFrame(parent);
+  frame->setGeometry(geometry);
+  frame->setFrameShape(bevel > 0 ? QFrame::Panel : QFrame::NoFrame);
+  frame->setFrameShadow(shadow);
+  frame->setLineWidth(bevel);
+  return frame;
+}
+
+QToolButton* speedButton(QWidget* parent, const QString& caption, QRect geometry) {
+  auto* button = new QToolButton(parent);
+  button->setText(caption);
+  button->setCheckable(true);
+  button->setGeometry(geometry);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QLabel* label(QWidget* parent, const QString& text, QPoint at) {
+  auto* caption = new QLabel(text, parent);
+  caption->move(at);
+  caption->adjustSize();
+  return caption;
+}
+
+QLineEdit* entryBox(QWidget* parent, QRect geometry, int pixelSize, bool bold) {
+  auto* edit = new QLineEdit(parent);
+  edit->setGeometry(geometry);
+  QFont font = edit->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  edit->setFont(font);
+  edit->setStyleSheet(QStringLiteral("QLineEdit { color: silver; background: black; }"));
+  return edit;
+}
+
+QSlider* slider(QWidget* parent, Qt::Orientation orientation, QRect geometry, int maximum,
+                int position, int tickInterval) {
+  auto* bar = new QSlider(orientation, parent);
+  bar->setGeometry(geometry);
+  bar->setRange(0, maximum);
+  bar->setValue(position);
+  bar->setTickInterval(tickInterval);
+  bar->setTickPosition(QSlider::TicksBelow);
+  bar->setFocusPolicy(Qt::NoFocus);
+  // Vertical sliders count from the top, as on the instrument's panel.
+  if (orientation == Qt::Vertical) bar->setInvertedAppearance(true);
+  return bar;
+}
+
+}  // namespace
+
+TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
+    : QMainWindow(parent), link_(link), folders_(std::move(folders)) {
+  setWindowTitle(QStringLiteral("FGX01"));
+  setGeometry(21, 6, 452, 355);
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  buildFrequencyGroup(client);
+  buildOutputGroup(client);
+  buildWaveformButtons(client);
+  buildMenu();
+  Timer91.setInterval(100);
+  Timer3.setInterval(200);
+  wireControls();
+  FormCreate();
+  engine_ = new TForm1_fgen(frontPanelControls(), link_, this);
+  sweepToggle_ = new TBtnBottomDlg1_fgen(*engine_, this);
+  engine_->setSweepToggle(sweepToggle_);
+  engine_->FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildFrequencyGroup(QWidget* client) {
+  GroupBox2 = new QGroupBox(QStringLiteral("Frequency"), client);
+  GroupBox2->setGeometry(10, 8, 203, 225);
+
+  Panel8 = panel(GroupBox2, {4, 66, 193, 151}, QFrame::Plain, 0);
+  Panel6 = panel(GroupBox2, {4, 66, 193, 151}, QFrame::Plain, 0);
+  Panel6->hide();
+
+  auto* frame = panel(GroupBox2, {17, 20, 165, 45}, QFrame::Sunken, 3);
+  frame->setStyleSheet(QStringLiteral("QFrame { background: navy; }"));
+  Panel9 = frame;
+  Image5 = new ImageWidget({157, 37}, Panel9);
+  Image5->move(4, 4);
+  Image9 = new ImageWidget({157, 37}, Panel9);
+  Image9->move(4, 4);
+  Image9->hide();
+  Edit1 = entryBox(Panel9, {8, 10, 115, 24}, 13, true);
+  Edit1->hide();
+  Edit5 = entryBox(Panel9, {112, 10, 45, 24}, 13, true);
+  Edit5->setReadOnly(true);
+  Edit5->setEnabled(false);
+  Edit5->hide();
+
+  TrackBar4 = slider(GroupBox2, Qt::Horizontal, {17, 68, 165, 33}, 90, 90, 5);
+
+  GrSpeedButton3 = speedButton(GroupBox2, QStringLiteral("1M"), {12, 168, 53, 21});
+  GrSpeedButton4 = speedButton(GroupBox2, QStringLiteral("100k"), {72, 168, 53, 21});
+  GrSpeedButton5 = speedButton(GroupBox2, QStringLiteral("10k"), {132, 168, 53, 21});
+  GrSpeedButton6 = speedButton(GroupBox2, QStringLiteral("1kHz"), {12, 192, 53, 21});
+  GrSpeedButton7 = speedButton(GroupBox2, QStringLiteral("100Hz"), {72, 192, 53, 21});
+  GrSpeedButton8 = speedButton(GroupBox2, QStringLiteral("10Hz"), {132, 192, 53, 21});
+  GrSpeedButton9 = speedButton(GroupBox2, QStringLiteral("0.5Hz"), {80, 84, 37, 21});
+  GrSpeedButton10 = speedButton(GroupBox2, QStringLiteral("0.05Hz"), {120, 84, 37, 21});
+  GrSpeedButton9->hide();
+  GrSpeedButton10->hide();
+  GrSpeedButton6->setChecked(true);
+
+  Panel7 = panel(GroupBox2, {12, 66, 173, 147}, QFrame::Plain, 0);
+  Panel7->setAutoFillBackground(true);
+  buildSweepPanel();
+  Panel7->hide();
+}
+
+void TForm1::buildSweepPanel() {
+  label(Panel7, QStringLiteral("Start"), {16, 24});
+  label(Panel7, QStringLiteral("Stop"), {16, 52});
+  label(Panel7, QStringLiteral("Time"), {16, 80});
+  label(Panel7, QStringLiteral("Hz"), {132, 24});
+  label(Panel7, QStringLiteral("Hz"), {132, 52});
+  label(Panel7, QStringLiteral("Sec."), {132, 80});
+  Edit3 = entryBox(Panel7, {52, 20, 73, 21}, 11, false);
+  Edit4 = entryBox(Panel7, {52, 48, 73, 21}, 11, false);
+  Edit9 = entryBox(Panel7, {52, 76, 73, 21}, 11, false);
+  Edit3->setText(QStringLiteral("1000"));
+  Edit4->setText(QStringLiteral("10000"));
+  Edit9->setText(QStringLiteral("10"));
+  Lin = new QRadioButton(QStringLiteral("Lin"), Panel7);
+  Lin->move(28, 0);
+  Lin->setChecked(true);
+  Log = new QRadioButton(QStringLiteral("Log"), Panel7);
+  Log->move(124, 0);
+  Bar1 = new QProgressBar(Panel7);
+  Bar1->setGeometry(48, 102, 81, 15);
+  Bar1->setRange(0, 14);
+  Bar1->setValue(7);
+  Bar1->setTextVisible(false);
+  StartSweep = new QPushButton(QStringLiteral("Start Sweep"), Panel7);
+  StartSweep->setGeometry(12, 120, 73, 21);
+  StopSweep = new QPushButton(QStringLiteral("Stop Sweep"), Panel7);
+  StopSweep->setGeometry(92, 120, 73, 21);
+  StopSweep->setCheckable(true);
+  for (QWidget* control :
+       {static_cast<QWidget*>(StartSweep), static_cast<QWidget*>(StopSweep),
+        static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit9)}) {
+    control->setEnabled(false);
+  }
+}
+
+void TForm1::buildOutputGroup(QWidget* client) {
+  GroupBox3 = new QGroupBox(QStringLiteral("Output"), client);
+  GroupBox3->setGeometry(222, 8, 203, 277);
+
+  Panel11 = panel(GroupBox3, {28, 20, 165, 133}, QFrame::Sunken, 2);
+  Image6 = new ImageWidget({160, 128}, Panel11);
+  Image6->move(2, 2);
+  const char* const scale[] = {"+5", "+2.5", "0", "-2.5", "-5"};
+  for (int i = 0; i < 5; ++i) {
+    auto* mark = new QLabel(QString::fromLatin1(scale[i]), GroupBox3);
+    mark->setGeometry(0, 16 + 32 * i - 6, 26, 13);
+    mark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+
+  Panel12 = panel(GroupBox3, {42, 164, 43, 21}, QFrame::Sunken, 1);
+  Image8 = new ImageWidget({39, 17}, Panel12);
+  Image8->move(2, 2);
+  Label29 = label(GroupBox3, QStringLiteral("Vpp"), {87, 168});
+  Panel14 = panel(GroupBox3, {117, 164, 43, 21}, QFrame::Sunken, 1);
+  Image7 = new ImageWidget({39, 17}, Panel14);
+  Image7->move(2, 2);
+  Panel13 = panel(GroupBox3, {42, 228, 43, 21}, QFrame::Sunken, 1);
+  Image2 = new ImageWidget({39, 17}, Panel13);
+  Image2->move(2, 2);
+  Label36 = label(GroupBox3, QStringLiteral("VRMS"), {88, 233});
+  label(GroupBox3, QStringLiteral("Amplitude"), {44, 202});
+  label(GroupBox3, QStringLiteral("Offset"), {120, 202});
+
+  Edit7 = entryBox(GroupBox3, {40, 164, 47, 21}, 13, true);
+  Edit6 = entryBox(GroupBox3, {116, 164, 47, 21}, 13, true);
+  Edit8 = entryBox(GroupBox3, {40, 228, 47, 21}, 13, true);
+  Edit7->hide();
+  Edit6->hide();
+  Edit8->hide();
+
+  TrackBar7 = slider(GroupBox3, Qt::Vertical, {4, 156, 37, 113}, 100, 50, 10);
+  TrackBar6 = slider(GroupBox3, Qt::Vertical, {160, 156, 37, 109}, 255, 127, 50);
+}
+
+void TForm1::buildWaveformButtons(QWidget* client) {
+  GrSpeedButton11 = speedButton(client, QStringLiteral("Sine"), {12, 245, 45, 37});
+  GrSpeedButton12 = speedButton(client, QStringLiteral("Sqr"), {60, 245, 45, 37});
+  GrSpeedButton13 = speedButton(client, QStringLiteral("Tri"), {109, 245, 45, 37});
+  GrSpeedButton14 = speedButton(client, QStringLiteral("Sweep"), {157, 245, 52, 37});
+  for (QToolButton* button : {GrSpeedButton11, GrSpeedButton13, GrSpeedButton14}) {
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+  }
+  GrSpeedButton11->setStyleSheet(QStringLiteral("QToolButton { color: red; }"));
+}
+
+void TForm1::buildMenu() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  Exit = file->addAction(QStringLiteral("Exit"));
+  QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+  FineTune = options->addAction(QStringLiteral("Fine Tune..."));
+  Skins = options->addMenu(QStringLiteral("Skins..."));
+  const char* const skinCaptions[] = {"1: Dark gray ", "2: Dark brown", "3: Deep blue",
+                                      "4: Light gray", "5: Gray white", "6: Gray blue",
+                                      "8: Neutral",    "No Skin"};
+  for (std::size_t i = 0; i < SkinItems.size(); ++i) {
+    SkinItems[i] = Skins->addAction(QString::fromLatin1(skinCaptions[i]));
+    SkinItems[i]->setCheckable(true);
+    const int number = static_cast<int>(i) + 1;
+    connect(SkinItems[i], &QAction::triggered, this, [this, number] { applySkin(number); });
+  }
+  WaveSequence2 = options->addAction(QStringLiteral("Wave Sequence"));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+  Contents = help->addAction(QStringLiteral("Contents"));
+  help->addSeparator();
+  UpdateLink =
+      help->addAction(QStringLiteral("For updates check: ") + QString::fromLatin1(kUpdateAddress));
+  SupportLink = help->addAction(QStringLiteral("For support consult: ") +
+                                QString::fromLatin1(kSupportAddress));
+  help->addSeparator();
+  About2 = help->addAction(QStringLiteral("About..."));
+
+  connect(Exit, &QAction::triggered, this, &QWidget::close);
+  connect(UpdateLink, &QAction::triggered, this,
+          [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUpdateAddress))); });
+  connect(SupportLink, &QAction::triggered, this,
+          [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportAddress))); });
+}
+
+FrontPanelControls TForm1::frontPanelControls() {
+  FrontPanelControls c;
+  c.window = this;
+  c.GrSpeedButton3 = GrSpeedButton3;
+  c.GrSpeedButton4 = GrSpeedButton4;
+  c.GrSpeedButton5 = GrSpeedButton5;
+  c.GrSpeedButton6 = GrSpeedButton6;
+  c.GrSpeedButton7 = GrSpeedButton7;
+  c.GrSpeedButton8 = GrSpeedButton8;
+  c.GrSpeedButton9 = GrSpeedButton9;
+  c.GrSpeedButton10 = GrSpeedButton10;
+  c.GrSpeedButton11 = GrSpeedButton11;
+  c.GrSpeedButton12 = GrSpeedButton12;
+  c.GrSpeedButton13 = GrSpeedButton13;
+  c.GrSpeedButton14 = GrSpeedButton14;
+  c.TrackBar4 = TrackBar4;
+  c.TrackBar6 = TrackBar6;
+  c.TrackBar7 = TrackBar7;
+  c.Panel6 = Panel6;
+  c.Panel7 = Panel7;
+  c.Panel8 = Panel8;
+  c.Panel13 = Panel13;
+  c.Label29 = Label29;
+  c.Label36 = Label36;
+  c.Image5 = Image5;
+  c.Image9 = Image9;
+  c.Image6 = Image6;
+  c.Image8 = Image8;
+  c.Image7 = Image7;
+  c.Image2 = Image2;
+  c.Edit1 = Edit1;
+  c.Edit5 = Edit5;
+  c.Edit7 = Edit7;
+  c.Edit6 = Edit6;
+  c.Edit8 = Edit8;
+  c.Edit3 = Edit3;
+  c.Edit4 = Edit4;
+  c.Edit9 = Edit9;
+  c.Lin = Lin;
+  c.Log = Log;
+  c.Bar1 = Bar1;
+  c.StopSweep = StopSweep;
+  c.Timer91 = &Timer91;
+  return c;
+}
+
+void TForm1::wireControls() {
+  connect(GrSpeedButton11, &QToolButton::clicked, this, &TForm1::GrSpeedButton11Click);
+  connect(GrSpeedButton12, &QToolButton::clicked, this, &TForm1::GrSpeedButton12Click);
+  connect(GrSpeedButton13, &QToolButton::clicked, this, &TForm1::GrSpeedButton13Click);
+  connect(GrSpeedButton14, &QToolButton::clicked, this, &TForm1::GrSpeedButton14Click);
+  connect(GrSpeedButton3, &QToolButton::clicked, this, &TForm1::GrSpeedButton3Click);
+  connect(GrSpeedButton4, &QToolButton::clicked, this, &TForm1::GrSpeedButton4Click);
+  connect(GrSpeedButton5, &QToolButton::clicked, this, &TForm1::GrSpeedButton5Click);
+  connect(GrSpeedButton6, &QToolButton::clicked, this, &TForm1::GrSpeedButton6Click);
+  connect(GrSpeedButton7, &QToolButton::clicked, this, &TForm1::GrSpeedButton7Click);
+  connect(GrSpeedButton8, &QToolButton::clicked, this, &TForm1::GrSpeedButton8Click);
+  connect(GrSpeedButton9, &QToolButton::clicked, this, &TForm1::GrSpeedButton9Click);
+  connect(GrSpeedButton10, &QToolButton::clicked, this, &TForm1::GrSpeedButton10Click);
+  connect(TrackBar4, &QSlider::valueChanged, this, [this] { engine_->TrackBar1Change(); });
+  connect(TrackBar6, &QSlider::valueChanged, this, [this] { engine_->TrackBar2Change(); });
+  connect(TrackBar7, &QSlider::valueChanged, this, [this] { engine_->TrackBar3Change(); });
+  connect(Image5, &ImageWidget::clicked, this, [this] { engine_->Image5Click(); });
+  connect(Image9, &ImageWidget::clicked, this, [this] { engine_->Image5Click(); });
+  connect(Image8, &ImageWidget::clicked, this, [this] { engine_->Image8Click(); });
+  connect(Image7, &ImageWidget::clicked, this, [this] { engine_->Image7Click(); });
+  connect(Image2, &ImageWidget::clicked, this, [this] { engine_->Image1Click(); });
+  for (QLineEdit* edit : {Edit1, Edit7, Edit6, Edit8, Edit3, Edit4, Edit9}) {
+    edit->installEventFilter(this);
+  }
+  connect(StartSweep, &QPushButton::clicked, this, [this] { engine_->read_edit34(); });
+  connect(Lin, &QRadioButton::clicked, this, [this] { engine_->read_edit34(); });
+  connect(Log, &QRadioButton::clicked, this, [this] { engine_->read_edit34(); });
+  connect(StopSweep, &QPushButton::clicked, this, &TForm1::StopSweepClick);
+  connect(&Timer91, &QTimer::timeout, this, &TForm1::Timer91Timer);
+  connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const int code = enter ? kEnterKey : key->key();
+  if (watched == Edit1) engine_->Edit1KeyDown(code);
+  if (watched == Edit7) engine_->Edit6KeyDown(code);
+  if (watched == Edit6) engine_->Edit5KeyDown(code);
+  if (watched == Edit8) engine_->Edit8KeyDown(code);
+  if (watched == Edit3) engine_->Edit3KeyDown(code);
+  if (watched == Edit4) engine_->Edit4KeyDown(code);
+  if (watched == Edit9) engine_->Edit9KeyDown(code);
+  // Enter is the commit; every other key is ordinary typing for the edit box.
+  return enter;
+}
+
+void TForm1::pressWaveformButton(QToolButton* button) {
+  if (!button->isChecked()) return;
+  for (QToolButton* other : {GrSpeedButton11, GrSpeedButton12, GrSpeedButton13, GrSpeedButton14}) {
+    if (other != button) other->setChecked(false);
+  }
+}
+
+void TForm1::pressRangeButton(QToolButton* button) {
+  for (QToolButton* other : {GrSpeedButton3, GrSpeedButton4, GrSpeedButton5, GrSpeedButton6,
+                             GrSpeedButton7, GrSpeedButton8, GrSpeedButton9, GrSpeedButton10}) {
+    other->setChecked(other == button);
+  }
+}
+
+void TForm1::GrSpeedButton11Click() {
+  pressWaveformButton(GrSpeedButton11);
+  engine_->state().sweepRunning = false;
+  engine_->SpeedButton10Click();
+  engine_->state().sweepBaseWaveform = WaveformKind::Sine;
+  GrSpeedButton3->setEnabled(true);
+}
+
+void TForm1::GrSpeedButton12Click() {
+  pressWaveformButton(GrSpeedButton12);
+  engine_->state().sweepRunning = false;
+  engine_->SpeedButton11Click();
+  engine_->state().sweepBaseWaveform = WaveformKind::Square;
+  GrSpeedButton3->setEnabled(false);
+  // The square wave is not offered in the 1 MHz range: move to 100 kHz.
+  if (GrSpeedButton3->isChecked()) {
+    engine_->state().frequencySetting = 100;
+    GrSpeedButton4Click();
+  }
+}
+
+void TForm1::GrSpeedButton13Click() {
+  pressWaveformButton(GrSpeedButton13);
+  engine_->state().sweepRunning = false;
+  engine_->SpeedButton12Click();
+  engine_->state().sweepBaseWaveform = WaveformKind::Triangle;
+  GrSpeedButton3->setEnabled(true);
+}
+
+void TForm1::GrSpeedButton14Click() {
+  pressWaveformButton(GrSpeedButton14);
+  engine_->SpeedButton1Click();
+  const bool sweeping = GrSpeedButton14->isChecked();
+  for (QWidget* control :
+       {static_cast<QWidget*>(StartSweep), static_cast<QWidget*>(StopSweep),
+        static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit9)}) {
+    control->setEnabled(sweeping);
+  }
+}
+
+void TForm1::GrSpeedButton3Click() {
+  pressRangeButton(GrSpeedButton3);
+  engine_->SpeedButton2Click();
+}
+void TForm1::GrSpeedButton4Click() {
+  pressRangeButton(GrSpeedButton4);
+  engine_->SpeedButton3Click();
+}
+void TForm1::GrSpeedButton5Click() {
+  pressRangeButton(GrSpeedButton5);
+  engine_->SpeedButton4Click();
+}
+void TForm1::GrSpeedButton6Click() {
+  pressRangeButton(GrSpeedButton6);
+  engine_->SpeedButton9Click();
+}
+void TForm1::GrSpeedButton7Click() {
+  pressRangeButton(GrSpeedButton7);
+  engine_->SpeedButton5Click();
+}
+void TForm1::GrSpeedButton8Click() {
+  pressRangeButton(GrSpeedButton8);
+  engine_->SpeedButton6Click();
+}
+void TForm1::GrSpeedButton9Click() {
+  pressRangeButton(GrSpeedButton9);
+  engine_->SpeedButton7Click();
+}
+void TForm1::GrSpeedButton10Click() {
+  pressRangeButton(GrSpeedButton10);
+  engine_->SpeedButton8Click();
+}
+
+void TForm1::StopSweepClick() {
+  const bool held = StopSweep->isChecked();
+  engine_->state().sweepRunning = !held;
+  if (held) {
+    Timer91.stop();
+  } else {
+    Timer91.start();
+  }
+  engine_->asetus();
+}
+
+void TForm1::Timer91Timer() {
+  Bar1->setValue(Bar1->value() == 14 ? 0 : Bar1->value() + 1);
+}

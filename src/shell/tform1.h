@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "engine/front_panel_controls.h"
+
+class HidLink;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QToolButton;
+class ImageWidget;
+class SettingsFile;
+class TBtnBottomDlg1_fgen;
+class TForm1_fgen;
+
+// Where the program keeps its files: the folder of the executable and the per-user settings.
+struct ProgramFolders {
+  QString program;   // with a trailing separator
+  QString settings;  // the per-user data folder, created if missing
+};
+
+// The main window: the generator's front panel. Its handlers forward to the engine and add their
+// effects on neighbouring controls; the window also runs start-up and shutdown.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TForm1(HidLink& link, ProgramFolders folders, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  TForm1_fgen& engine() { return *engine_; }
+  HidLink& link() { return link_; }
+  SettingsFile& settings() { return *settings_; }
+  int skinNumber() const { return skinNumber_; }
+
+  // Front panel.
+  QGroupBox* GroupBox2;
+  QWidget* Panel9;
+  ImageWidget* Image5;
+  ImageWidget* Image9;
+  QLineEdit* Edit1;
+  QLineEdit* Edit5;
+  QSlider* TrackBar4;
+  QWidget* Panel6;
+  QWidget* Panel7;
+  QWidget* Panel8;
+  QToolButton* GrSpeedButton3;
+  QToolButton* GrSpeedButton4;
+  QToolButton* GrSpeedButton5;
+  QToolButton* GrSpeedButton6;
+  QToolButton* GrSpeedButton7;
+  QToolButton* GrSpeedButton8;
+  QToolButton* GrSpeedButton9;
+  QToolButton* GrSpeedButton10;
+  QToolButton* GrSpeedButton11;
+  QToolButton* GrSpeedButton12;
+  QToolButton* GrSpeedButton13;
+  QToolButton* GrSpeedButton14;
+  QGroupBox* GroupBox3;
+  QWidget* Panel11;
+  ImageWidget* Image6;
+  QWidget* Panel12;
+  ImageWidget* Image8;
+  QLabel* Label29;
+  QWidget* Panel14;
+  ImageWidget* Image7;
+  QWidget* Panel13;
+  ImageWidget* Image2;
+  QLabel* Label36;
+  QLineEdit* Edit7;
+  QLineEdit* Edit6;
+  QLineEdit* Edit8;
+  QSlider* TrackBar7;
+  QSlider* TrackBar6;
+
+  // Sweep panel.
+  QLineEdit* Edit3;
+  QLineEdit* Edit4;
+  QLineEdit* Edit9;
+  QRadioButton* Lin;
+  QRadioButton* Log;
+  QProgressBar* Bar1;
+  QPushButton* StartSweep;
+  QPushButton* StopSweep;
+
+  // Menu.
+  QAction* Exit;
+  QAction* FineTune;
+  QMenu* Skins;
+  std::array<QAction*, 8> SkinItems{};
+  QAction* WaveSequence2;
+  QAction* Contents;
+  QAction* UpdateLink;
+  QAction* SupportLink;
+  QAction* About2;
+
+  QTimer Timer3;
+  QTimer Timer91;
+
+  // Front-panel handlers.
+  void GrSpeedButton11Click();
+  void GrSpeedButton12Click();
+  void GrSpeedButton13Click();
+  void GrSpeedButton14Click();
+  void GrSpeedButton3Click();
+  void GrSpeedButton4Click();
+  void GrSpeedButton5Click();
+  void GrSpeedButton6Click();
+  void GrSpeedButton7Click();
+  void GrSpeedButton8Click();
+  void GrSpeedButton9Click();
+  void GrSpeedButton10Click();
+  void StopSweepClick();
+  void Timer91Timer();
+
+  // Start-up and shutdown.
+  void Timer3Timer();
+  void applySkin(int number);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildFrequencyGroup(QWidget* client);
+  void buildOutputGroup(QWidget* client);
+  void buildSweepPanel();
+  void buildWaveformButtons(QWidget* client);
+  void buildMenu();
+  void wireControls();
+  FrontPanelControls frontPanelControls();
+  void pressRangeButton(QToolButton* button);
+  void pressWaveformButton(QToolButton* button);
+  void FormCreate();
+  void FormClose();
+  bool storeSettings();
+
+  HidLink& link_;
+  ProgramFolders folders_;
+  std::unique_ptr<SettingsFile> settings_;
+  int skinNumber_ = 1;
+  int startupTicks_ = 0;
+  bool closed_ = false;
+  TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
+  TForm1_fgen* engine_ = nullptr;
+};

@@ -1,0 +1,104 @@
+#include <QCloseEvent>
+#include <QDir>
+
+#include "device/hid_link.h"
+#include "engine/tform1_fgen.h"
+#include "panel/user_dialogs.h"
+#include "shell/settings_file.h"
+#include "shell/tform1.h"
+
+namespace {
+
+const char* const kPositionSection = "ScopeMainForm";
+const char* const kMenuSection = "Menu";
+const char* const kCalibrationSection = "Calibration";
+constexpr int kStartupTicks = 3;
+
+}  // namespace
+
+void TForm1::FormCreate() {
+  skinNumber_ = 1;
+  QDir().mkpath(folders_.settings);
+  settings_ = std::make_unique<SettingsFile>(
+      QDir(folders_.settings).filePath(QStringLiteral("FGX01.ini")).toStdString());
+  SettingsFile& ini = *settings_;
+  move(x(), ini.readInteger(kPositionSection, "Top", y()));
+  move(ini.readInteger(kPositionSection, "Left", x()), y());
+  resize(ini.readInteger(kPositionSection, "Width", width()), height());
+  resize(width(), ini.readInteger(kPositionSection, "Height", height()));
+  skinNumber_ = ini.readInteger(kMenuSection, "Skin", 1);
+  startupTicks_ = 0;
+  Timer3.start();
+}
+
+void TForm1::Timer3Timer() {
+  if (++startupTicks_ < kStartupTicks) return;
+  Timer3.stop();
+  CalibrationTrims& trims = engine_->state().trims;
+  trims.Offset = settings_->readInteger(kCalibrationSection, "Offset", trims.Offset);
+  trims.Gain_1 = settings_->readInteger(kCalibrationSection, "Gain_1", trims.Gain_1);
+  trims.Gain_2 = settings_->readInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
+  applySkin(skinNumber_);
+  link_.test0();
+  const QPoint boxCorner = frameGeometry().topLeft() + QPoint(63, 100);
+  if (link_.notConnected()) {
+    userDialogs().information(this, QStringLiteral("No FGX01 connected."), boxCorner);
+    engine_->state().demoMode = true;
+  } else if (link_.lastOpenResult().unavailable) {
+    const UsbOpenResult& found = link_.lastOpenResult();
+    userDialogs().warning(
+        this, QStringLiteral("Warning"),
+        QStringLiteral("The FGX01 was found at %1 but cannot be opened:\n%2\n\n"
+                       "Your user needs access to the device: install the udev rule that comes "
+                       "with the program (see README), then plug the generator in again and "
+                       "restart the program.\n\nThe program runs in demonstration mode.")
+            .arg(QString::fromStdString(found.path), QString::fromStdString(found.error)));
+    engine_->state().demoMode = true;
+  }
+  startupTicks_ = 0;
+}
+
+void TForm1::applySkin(int number) {
+  if (number < 1 || number > static_cast<int>(SkinItems.size())) return;
+  skinNumber_ = number;
+  for (std::size_t i = 0; i < SkinItems.size(); ++i) {
+    SkinItems[i]->setChecked(static_cast<int>(i) + 1 == number);
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+  }
+  event->accept();
+}
+
+void TForm1::FormClose() {
+  Timer3.stop();
+  engine_->FormClose(folders_.program);
+  if (!storeSettings()) {
+    userDialogs().error(
+        this, QStringLiteral("FGX01"),
+        QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settings_->path())));
+  }
+  settings_.reset();
+}
+
+bool TForm1::storeSettings() {
+  SettingsFile& ini = *settings_;
+  const bool normal =
+      (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) ==
+      Qt::WindowNoState;
+  if (normal && !(ini.writeInteger(kPositionSection, "Top", y()) &&
+                  ini.writeInteger(kPositionSection, "Left", x()) &&
+                  ini.writeInteger(kPositionSection, "Width", width()) &&
+                  ini.writeInteger(kPositionSection, "Height", height()))) {
+    return false;
+  }
+  const CalibrationTrims& trims = engine_->state().trims;
+  return ini.writeInteger(kMenuSection, "Skin", skinNumber_) &&
+         ini.writeInteger(kCalibrationSection, "Offset", trims.Offset) &&
+         ini.writeInteger(kCalibrationSection, "Gain_1", trims.Gain_1) &&
+         ini.writeInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
+}

@@ -1,0 +1,40 @@
+#include "waveforms/sweep_toggle.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include "engine/readout_texts.h"
+#include "engine/tform1_fgen.h"
+
+TBtnBottomDlg1_fgen::TBtnBottomDlg1_fgen(TForm1_fgen& engine, QWidget* parent)
+    : QDialog(parent), SpeedButton3(new QToolButton(this)), engine_(engine) {
+  setWindowTitle(QStringLiteral("More Waveforms"));
+  SpeedButton3->setText(QStringLiteral("Sweep"));
+  SpeedButton3->setCheckable(true);
+}
+
+void TBtnBottomDlg1_fgen::SpeedButton3Click() {
+  const FrontPanelControls& c = engine_.controls();
+  GeneratorState& state = engine_.state();
+  if (SpeedButton3->isChecked()) {
+    c.GrSpeedButton11->setChecked(false);
+    c.GrSpeedButton12->setChecked(false);
+    c.GrSpeedButton13->setChecked(false);
+    c.TrackBar4->hide();
+    engine_.paintSweepText(QString::fromStdString(sweepReadoutText(state.sweepBaseWaveform)));
+    state.outputOff = false;
+    state.waveformKind = WaveformKind::Sweep;
+    QCoreApplication::processEvents();
+    engine_.read_edit34();
+    return;
+  }
+  c.Timer91->stop();
+  c.Bar1->setValue(0);
+  state.outputOff = true;
+  QCoreApplication::processEvents();
+  engine_.Disable();
+}

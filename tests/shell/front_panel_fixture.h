@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <vector>
+
+#include "device/hid_link.h"
+#include "engine/tform1_fgen.h"
+#include "shell/tform1.h"
+#include "support/expected_frame.h"
+#include "support/recording_dialogs.h"
+#include "support/recording_hid_bus.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A main window on the offscreen platform over a recording bus, with its settings in a fresh
+// folder and every box answered by the recording dialogs.
+class FrontPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    folders.program = folder.path() + "/";
+    folders.settings = folder.path() + "/data/Brastel/FGX01";
+  }
+
+  void TearDown() override {
+    if (window) window->close();
+  }
+
+  void plugGenerator() { bus.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01}); }
+
+  void start() {
+    window = std::make_unique<TForm1>(link, folders);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  // Lets the start-up timer run its three real ticks.
+  void waitForProbe() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Timer3.isActive(); }, 3000));
+  }
+
+  void startConnected() {
+    plugGenerator();
+    start();
+    waitForProbe();
+    bus.writes.clear();
+  }
+
+  std::vector<Bytes> reports() const {
+    std::vector<Bytes> all;
+    for (const auto& write : bus.writes) all.push_back(write.bytes);
+    return all;
+  }
+
+  void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+  // Types text into an edit box that a readout click opened, then presses Enter.
+  void type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  GeneratorState& state() { return window->engine().state(); }
+
+  QTemporaryDir folder;
+  RecordingHidBus bus;
+  HidLink link{bus};
+  RecordingDialogs dialogs;
+  ProgramFolders folders;
+  std::unique_ptr<TForm1> window;
+};
+
+// The report of a frequency packet for a plain waveform: no sweep step, 1000 ticks, no flags.
+inline Bytes frequencyReport(std::uint8_t w0, std::uint8_t w1, std::uint8_t w2,
+                             std::uint8_t w3 = 0) {
+  return expectedFrame(
+      {14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, w0, w1, w2, w3, 0, 0, 0xE8, 0x03, 0, 0, 0});
+}
+
+inline Bytes levelReport(std::uint8_t offset, std::uint8_t amplitude, std::uint8_t sweepRunning,
+                         std::uint8_t outputEnabled, std::uint8_t kind) {
+  return expectedFrame({14, 5, 0, offset, amplitude, 0, sweepRunning, outputEnabled, kind});
+}

@@ -1,0 +1,147 @@
+#include <QFile>
+#include <QTextStream>
+
+#include "front_panel_fixture.h"
+#include "shell/settings_file.h"
+
+namespace {
+
+using StartupTest = FrontPanelTest;
+
+QString iniPath(const ProgramFolders& folders) {
+  return folders.settings + "/FGX01.ini";
+}
+
+QStringList iniLines(const ProgramFolders& folders) {
+  QFile file(iniPath(folders));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QStringList lines;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+    if (!line.trimmed().isEmpty()) lines << line.trimmed();
+  }
+  return lines;
+}
+
+void writeIni(const ProgramFolders& folders, const QString& text) {
+  QDir().mkpath(folders.settings);
+  QFile file(iniPath(folders));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text.toUtf8());
+}
+
+TEST_F(StartupTest, WithoutGeneratorTheBoxComesOnceAndDemoModeHolds) {
+  start();
+  EXPECT_TRUE(dialogs.boxes.empty()) << "the probe waits for the third start-up tick";
+  waitForProbe();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "information");
+  EXPECT_EQ(dialogs.boxes[0].text, "No FGX01 connected.");
+  EXPECT_EQ(dialogs.boxes[0].topLeft, window->frameGeometry().topLeft() + QPoint(63, 100));
+  EXPECT_TRUE(state().demoMode);
+
+  click(window->GrSpeedButton11);
+  click(window->GrSpeedButton3);
+  QTest::qWait(300);
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(bus.writes.empty());
+  EXPECT_EQ(state().waveformKind, WaveformKind::Sine) << "the front panel works as usual";
+}
+
+TEST_F(StartupTest, WithGeneratorNothingIsSentBeforeTheFirstClick) {
+  plugGenerator();
+  start();
+  waitForProbe();
+  QTest::qWait(200);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(state().demoMode);
+  EXPECT_TRUE(link.deviceOpen());
+  EXPECT_TRUE(bus.writes.empty());
+}
+
+TEST_F(StartupTest, GeneratorThatCannotBeOpenedIsExplainedAndRunsInDemoMode) {
+  plugGenerator();
+  bus.failOpen("/dev/hidraw2", HidAccess::Write, "Permission denied");
+  bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
+  start();
+  waitForProbe();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("/dev/hidraw2"));
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("Permission denied"));
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("udev"));
+  EXPECT_TRUE(state().demoMode);
+  click(window->GrSpeedButton11);
+  EXPECT_TRUE(bus.writes.empty());
+}
+
+TEST_F(StartupTest, TrimsAreReadOnTheThirdTick) {
+  writeIni(folders, "[Calibration]\nOffset=0\nGain_1=10\nGain_2=$3\n");
+  start();
+  EXPECT_EQ(state().trims.Gain_1, 5);
+  waitForProbe();
+  EXPECT_EQ(state().trims.Offset, 0);
+  EXPECT_EQ(state().trims.Gain_1, 10);
+  EXPECT_EQ(state().trims.Gain_2, 3);
+}
+
+TEST_F(StartupTest, ShutdownSendsTheCloseCommandAndWritesTheFirstRunFile) {
+  startConnected();
+  window->close();
+  EXPECT_EQ(reports(), (std::vector<Bytes>{expectedFrame({20})}));
+  const QStringList expected = {"[ScopeMainForm]", "Top=6",    "Left=21", "Width=452",
+                                "Height=355",      "[Menu]",   "Skin=1",  "[Calibration]",
+                                "Offset=5",        "Gain_1=5", "Gain_2=5"};
+  EXPECT_EQ(iniLines(folders), expected);
+}
+
+TEST_F(StartupTest, CloseCommandGoesOutEvenWithoutGenerator) {
+  start();
+  waitForProbe();
+  window->close();
+  EXPECT_TRUE(bus.writes.empty()) << "no handle: the write fails quietly";
+  EXPECT_EQ(dialogs.boxes.size(), 1u) << "no error box at shutdown";
+}
+
+TEST_F(StartupTest, StoredPositionInHexadecimalAndSkinNineAreKept) {
+  writeIni(folders, "[ScopeMainForm]\nTop=0x20\nLeft=$30\nWidth=500\nHeight=abc\n[Menu]\nSkin=9\n");
+  start();
+  EXPECT_EQ(window->y(), 32);
+  EXPECT_EQ(window->x(), 48);
+  EXPECT_EQ(window->width(), 500);
+  EXPECT_EQ(window->height(), 355);
+  waitForProbe();
+  for (QAction* item : window->SkinItems) EXPECT_FALSE(item->isChecked());
+  window->close();
+  SettingsFile ini(iniPath(folders).toStdString());
+  EXPECT_EQ(ini.readInteger("Menu", "Skin", 0), 9);
+  EXPECT_EQ(ini.readInteger("ScopeMainForm", "Top", 0), 32);
+}
+
+TEST_F(StartupTest, MinimisedAtCloseKeepsTheEarlierPosition) {
+  writeIni(folders, "[ScopeMainForm]\nTop=40\nLeft=50\nWidth=452\nHeight=355\n");
+  start();
+  window->move(300, 200);
+  window->setWindowState(Qt::WindowMinimized);
+  window->close();
+  SettingsFile ini(iniPath(folders).toStdString());
+  EXPECT_EQ(ini.readInteger("ScopeMainForm", "Top", 0), 40);
+  EXPECT_EQ(ini.readInteger("ScopeMainForm", "Left", 0), 50);
+  EXPECT_EQ(ini.readInteger("Menu", "Skin", 0), 1) << "the rest is still written";
+}
+
+TEST_F(StartupTest, UnwritableSettingsGiveTheErrorBoxAndNoCrash) {
+  // A plain file where the settings folder should be: nothing can be written below it.
+  folders.settings = folder.path() + "/blocked/FGX01";
+  QFile blocker(folder.path() + "/blocked");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  start();
+  waitForProbe();
+  dialogs.boxes.clear();
+  window->close();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "error");
+  EXPECT_EQ(dialogs.boxes[0].text, "Unable to write to " + iniPath(folders));
+}
+
+}  // namespace
