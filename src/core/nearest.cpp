@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+// rintl rounds exactly like nearbyintl in the default mode (ties to even), but it compiles to a
+// single instruction instead of a library call that saves and restores the floating-point state.
 long double nearest(long double x) {
-  return std::nearbyintl(x);
+  return std::rintl(x);
 }
 
 std::int64_t nearestClamped(long double x, std::int64_t low, std::int64_t high) {
