@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <memory>
+#include <optional>
 
 #include "app/unix_signals.h"
 #include "device/capture_file_bus.h"
@@ -11,6 +12,32 @@
 #include "shell/tform1.h"
 
 namespace {
+
+struct Options {
+  std::optional<QString> virtualDevice;
+};
+
+// Read before any window exists, so that --help and --version work without a display.
+Options parseArguments(int argc, char* argv[]) {
+  QCoreApplication arguments(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("fgx01"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(FGX01_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Front panel of the Brastel FGX01 USB function generator."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption virtualDevice(
+      QStringLiteral("virtual-device"),
+      QStringLiteral("Act as if a generator were connected: append every 65-byte report the "
+                     "program sends to <file> instead of searching the USB bus."),
+      QStringLiteral("file"));
+  parser.addOption(virtualDevice);
+  parser.process(arguments);
+  Options options;
+  if (parser.isSet(virtualDevice)) options.virtualDevice = parser.value(virtualDevice);
+  return options;
+}
 
 ProgramFolders programFolders() {
   ProgramFolders folders;
@@ -23,26 +50,15 @@ ProgramFolders programFolders() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const Options options = parseArguments(argc, argv);
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("FGX01"));
   QApplication::setApplicationVersion(QStringLiteral(FGX01_VERSION));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Front panel of the Brastel FGX01 USB function generator."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption virtualDevice(
-      QStringLiteral("virtual-device"),
-      QStringLiteral("Act as if a generator were connected: append every 65-byte report the "
-                     "program sends to <file> instead of searching the USB bus."),
-      QStringLiteral("file"));
-  parser.addOption(virtualDevice);
-  parser.process(app);
-
   std::unique_ptr<HidBus> bus;
-  if (parser.isSet(virtualDevice)) {
-    bus = std::make_unique<CaptureFileBus>(parser.value(virtualDevice).toStdString());
+  if (options.virtualDevice) {
+    bus = std::make_unique<CaptureFileBus>(options.virtualDevice->toStdString());
   } else {
     bus = std::make_unique<HidapiBus>();
   }

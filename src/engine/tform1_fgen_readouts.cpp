@@ -16,10 +16,13 @@ const QPoint kAmplitudeOrigin(2, 0);
 const QPoint kRmsOrigin(2, 0);
 const QPoint kOffsetOrigin(4, 0);
 
+// The readouts were laid out for a narrow bitmap font; a semi-condensed desktop sans-serif keeps
+// "1000.00 kHz" inside the frequency readout at the same point size.
 QFont readoutFont(int pointSize, bool bold) {
   QFont font = QGuiApplication::font();
   font.setPointSize(pointSize);
   font.setBold(bold);
+  font.setStretch(QFont::SemiCondensed);
   return font;
 }
 

@@ -189,7 +189,7 @@ void TForm1::buildOutputGroup(QWidget* client) {
   const char* const scale[] = {"+5", "+2.5", "0", "-2.5", "-5"};
   for (int i = 0; i < 5; ++i) {
     auto* mark = new QLabel(QString::fromLatin1(scale[i]), GroupBox3);
-    mark->setGeometry(0, 16 + 32 * i - 6, 26, 13);
+    mark->setGeometry(0, 16 + 32 * i, 26, 13);
     mark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
 
