@@ -1,0 +1,45 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "device/hid_link.h"
+#include "shell/tform1.h"
+#include "support/recording_dialogs.h"
+#include "support/recording_hid_bus.h"
+
+namespace {
+
+// From the click on the pressed "1kHz" button to the level packet written: the apply step with
+// readouts, preview recomputation and drawing, frequency packet and level packet.
+void BM_ApplyStepFromClickToLastReport(benchmark::State& run) {
+  QTemporaryDir folder;
+  RecordingDialogs dialogs;
+  RecordingHidBus bus;
+  bus.interfaces.push_back({"/dev/hidraw0", 0xfedc, 0x0e01});
+  HidLink link(bus);
+  TForm1 window(link, {folder.path() + "/", folder.path() + "/settings"});
+  window.show();
+  link.OpenDeviceW();
+  QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
+  for (auto _ : run) {
+    bus.writes.clear();
+    QTest::mouseClick(window.GrSpeedButton6, Qt::LeftButton);
+    if (bus.writes.size() != 2) run.SkipWithError("expected a frequency and a level packet");
+  }
+  window.Timer3.stop();
+}
+BENCHMARK(BM_ApplyStepFromClickToLastReport)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
