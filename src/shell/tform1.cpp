@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "engine/tform1_fgen.h"
+#include "engine/tform8.h"
 #include "panel/image_widget.h"
 #include "shell/settings_file.h"
 #include "waveforms/sweep_toggle.h"
@@ -93,7 +94,10 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
   Timer3.setInterval(200);
   wireControls();
   FormCreate();
+  // The engine object exists from here on, but it initialises itself last, once every window
+  // it writes into is there.
   engine_ = new TForm1_fgen(frontPanelControls(), link_, this);
+  Form8 = new TForm8(*engine_, this);
   sweepToggle_ = new TBtnBottomDlg1_fgen(*engine_, this);
   engine_->setSweepToggle(sweepToggle_);
   engine_->FormCreate();
@@ -258,6 +262,7 @@ void TForm1::buildMenu() {
   About2 = help->addAction(QStringLiteral("About..."));
 
   connect(Exit, &QAction::triggered, this, &QWidget::close);
+  connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);
   connect(UpdateLink, &QAction::triggered, this,
           [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUpdateAddress))); });
   connect(SupportLink, &QAction::triggered, this,
@@ -454,6 +459,10 @@ void TForm1::StopSweepClick() {
     Timer91.start();
   }
   engine_->asetus();
+}
+
+void TForm1::F1Click() {
+  Form8->showFineTune();
 }
 
 void TForm1::Timer91Timer() {

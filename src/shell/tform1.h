@@ -23,6 +23,7 @@ class ImageWidget;
 class SettingsFile;
 class TBtnBottomDlg1_fgen;
 class TForm1_fgen;
+class TForm8;
 
 // Where the program keeps its files: the folder of the executable and the per-user settings.
 struct ProgramFolders {
@@ -105,6 +106,8 @@ class TForm1 : public QMainWindow {
   QAction* SupportLink;
   QAction* About2;
 
+  TForm8* Form8 = nullptr;  // "Fine Tune"
+
   QTimer Timer3;
   QTimer Timer91;
 
@@ -122,6 +125,7 @@ class TForm1 : public QMainWindow {
   void GrSpeedButton9Click();
   void GrSpeedButton10Click();
   void StopSweepClick();
+  void F1Click();
   void Timer91Timer();
 
   // Start-up and shutdown.

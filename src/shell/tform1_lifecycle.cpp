@@ -3,6 +3,7 @@
 
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
+#include "engine/tform8.h"
 #include "panel/user_dialogs.h"
 #include "shell/settings_file.h"
 #include "shell/tform1.h"
@@ -38,6 +39,7 @@ void TForm1::Timer3Timer() {
   trims.Offset = settings_->readInteger(kCalibrationSection, "Offset", trims.Offset);
   trims.Gain_1 = settings_->readInteger(kCalibrationSection, "Gain_1", trims.Gain_1);
   trims.Gain_2 = settings_->readInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
+  Form8->showTrims();
   applySkin(skinNumber_);
   link_.test0();
   const QPoint boxCorner = frameGeometry().topLeft() + QPoint(63, 100);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,8 @@
 
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
+#include "engine/tform8.h"
+#include "panel/image_widget.h"
 #include "shell/tform1.h"
 #include "support/expected_frame.h"
 #include "support/recording_dialogs.h"

@@ -1,0 +1,105 @@
+#include "engine/tform8.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "engine/tform1_fgen.h"
+
+namespace {
+
+constexpr int kTrimMaximum = 10;
+
+QLabel* label(QWidget* parent, const QString& text, QPoint at, bool bold) {
+  auto* caption = new QLabel(text, parent);
+  QFont font = caption->font();
+  font.setPointSize(8);
+  font.setBold(bold);
+  caption->setFont(font);
+  caption->setStyleSheet(QStringLiteral("QLabel { color: silver; }"));
+  caption->move(at);
+  caption->adjustSize();
+  return caption;
+}
+
+QSlider* trimSlider(QWidget* parent, int top) {
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setGeometry(44, top, 193, 37);
+  slider->setRange(0, kTrimMaximum);
+  slider->setPageStep(1);
+  slider->setValue(5);
+  slider->setTickPosition(QSlider::TicksAbove);
+  slider->setTickInterval(1);
+  return slider;
+}
+
+QPushButton* button(QWidget* parent, const QString& caption, int top) {
+  auto* push = new QPushButton(caption, parent);
+  push->setGeometry(260, top, 65, 25);
+  return push;
+}
+
+}  // namespace
+
+TForm8::TForm8(TForm1_fgen& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
+  setWindowTitle(QStringLiteral("Fine Tune"));
+  setModal(false);
+  setGeometry(440, 24, 352, 312);
+  const struct {
+    QSlider*& slider;
+    QPushButton*& apply;
+    const char* caption;
+    int sliderTop;
+    int labelTop;
+    int captionTop;
+    int applyTop;
+  } rows[] = {
+      {TrackBar1, Button1, "Amplitude, Sine & Triangle wave", 24, 8, 62, 28},
+      {sTrackBar1, sButton1, "Amplitude, Square wave", 100, 84, 138, 104},
+      {TrackBar2, Button2, "Offset range size", 176, 160, 216, 184},
+  };
+  for (const auto& row : rows) {
+    row.slider = trimSlider(this, row.sliderTop);
+    label(this, QStringLiteral("-5%"), {40, row.labelTop}, false);
+    label(this, QStringLiteral("+5%"), {220, row.labelTop}, false);
+    label(this, QString::fromLatin1(row.caption), {44, row.captionTop}, true);
+    row.apply = button(this, QStringLiteral("Apply"), row.applyTop);
+  }
+  Button3 = button(this, QStringLiteral("Close"), 224);
+  connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
+  connect(sButton1, &QPushButton::clicked, this, &TForm8::sButton1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm8::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm8::Button3Click);
+}
+
+void TForm8::showFineTune() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm8::showTrims() {
+  const CalibrationTrims& trims = engine_.state().trims;
+  TrackBar2->setValue(trims.Offset);
+  TrackBar1->setValue(trims.Gain_1);
+  sTrackBar1->setValue(trims.Gain_2);
+}
+
+void TForm8::Button1Click() {
+  engine_.state().trims.Gain_1 = TrackBar1->value();
+  engine_.asetus();
+}
+
+void TForm8::sButton1Click() {
+  engine_.state().trims.Gain_2 = sTrackBar1->value();
+  engine_.asetus();
+}
+
+void TForm8::Button2Click() {
+  engine_.state().trims.Offset = TrackBar2->value();
+  engine_.asetus();
+}
+
+void TForm8::Button3Click() {
+  hide();
+}

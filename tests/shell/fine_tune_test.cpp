@@ -1,0 +1,123 @@
+#include "engine/tform8.h"
+#include "front_panel_fixture.h"
+
+namespace {
+
+class FineTuneTest : public FrontPanelTest {
+ protected:
+  // Moves the offset slider and lets the deferred apply send its level packet.
+  void setOffsetCode(int code) {
+    window->TrackBar6->setValue(255 - code);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->engine().Timer8().isActive(); }, 2000));
+    bus.writes.clear();
+  }
+};
+
+TEST_F(FineTuneTest, OpensModelessAtItsPlace) {
+  startConnected();
+  window->FineTune->trigger();
+  TForm8& fineTune = *window->Form8;
+  EXPECT_TRUE(fineTune.isVisible());
+  EXPECT_FALSE(fineTune.isModal());
+  EXPECT_EQ(fineTune.windowTitle(), "Fine Tune");
+  EXPECT_EQ(fineTune.geometry(), QRect(440, 24, 352, 312));
+  for (QSlider* slider : {fineTune.TrackBar1, fineTune.sTrackBar1, fineTune.TrackBar2}) {
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 10);
+    EXPECT_EQ(slider->value(), 5);
+  }
+  QStringList captions;
+  for (const QLabel* label : fineTune.findChildren<QLabel*>()) captions << label->text();
+  for (const char* expected : {"Amplitude, Sine & Triangle wave", "Amplitude, Square wave",
+                               "Offset range size", "-5%", "+5%"}) {
+    EXPECT_TRUE(captions.contains(expected)) << expected;
+  }
+  window->FineTune->trigger();
+  EXPECT_TRUE(fineTune.isVisible()) << "opening it again only brings it forward";
+}
+
+TEST_F(FineTuneTest, OffsetApplyChangesTheNextLevelPacketAtOnce) {
+  startConnected();
+  click(window->GrSpeedButton11);
+  setOffsetCode(255);
+  TForm8& fineTune = *window->Form8;
+  struct Step {
+    int code;
+    int trim;
+    std::uint8_t offsetByte;
+  };
+  const Step steps[] = {{255, 10, 255}, {255, 5, 249}, {255, 0, 242},
+                        {127, 0, 127},  {128, 0, 128}, {128, 10, 128}};
+  for (const Step& step : steps) {
+    if (state().offsetCode != step.code) setOffsetCode(step.code);
+    fineTune.TrackBar2->setValue(step.trim);
+    click(fineTune.Button2);
+    ASSERT_EQ(bus.writes.size(), 1u) << step.code << " " << step.trim;
+    EXPECT_EQ(bus.writes[0].bytes[4], step.offsetByte) << step.code << " " << step.trim;
+    EXPECT_EQ(state().trims.Offset, step.trim);
+    bus.writes.clear();
+  }
+}
+
+TEST_F(FineTuneTest, SquareGainWhileSineLeavesTheAmplitudeUntilSquareIsChosen) {
+  startConnected();
+  click(window->GrSpeedButton11);
+  bus.writes.clear();
+  window->Form8->sTrackBar1->setValue(0);
+  click(window->Form8->sButton1);
+  EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 0, 1, 1)}));
+  click(window->GrSpeedButton12);
+  // 5 V x 0.90 x 25.5 = 114.75.
+  ASSERT_EQ(bus.writes.size(), 3u);
+  EXPECT_EQ(reports()[2], levelReport(127, 115, 0, 1, 2));
+}
+
+TEST_F(FineTuneTest, CloseWithUnappliedMovesChangesNothing) {
+  startConnected();
+  click(window->GrSpeedButton11);
+  bus.writes.clear();
+  window->FineTune->trigger();
+  window->Form8->TrackBar1->setValue(0);
+  window->Form8->TrackBar2->setValue(10);
+  click(window->Form8->Button3);
+  EXPECT_FALSE(window->Form8->isVisible());
+  EXPECT_EQ(state().trims.Gain_1, 5);
+  EXPECT_EQ(state().trims.Offset, 5);
+  EXPECT_TRUE(bus.writes.empty());
+  window->FineTune->trigger();
+  EXPECT_EQ(window->Form8->TrackBar1->value(), 0) << "the slider keeps its position";
+}
+
+TEST_F(FineTuneTest, AppliedTrimsSurviveARestart) {
+  startConnected();
+  window->Form8->TrackBar1->setValue(10);
+  click(window->Form8->Button1);
+  window->Form8->TrackBar2->setValue(2);
+  click(window->Form8->Button2);
+  window->close();
+  window.reset();
+
+  start();
+  waitForProbe();
+  EXPECT_EQ(state().trims.Gain_1, 10);
+  EXPECT_EQ(state().trims.Offset, 2);
+  EXPECT_EQ(state().trims.Gain_2, 5);
+  EXPECT_EQ(window->Form8->TrackBar1->value(), 10);
+  EXPECT_EQ(window->Form8->TrackBar2->value(), 2);
+}
+
+TEST_F(FineTuneTest, StoredTrimOutsideTheSliderIsKeptAsRead) {
+  QDir().mkpath(folders.settings);
+  QFile ini(folders.settings + "/FGX01.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Calibration]\nGain_1=15\nOffset=-3\n");
+  ini.close();
+  start();
+  waitForProbe();
+  EXPECT_EQ(state().trims.Gain_1, 15);
+  EXPECT_EQ(state().trims.Offset, -3);
+  EXPECT_EQ(window->Form8->TrackBar1->value(), 10);
+  EXPECT_EQ(window->Form8->TrackBar2->value(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "front_panel_fixture.h"
+#include "waveforms/sweep_toggle.h"
+
+namespace {
+
+using SweepModeTest = FrontPanelTest;
+
+const Bytes kLinearSweep =
+    expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0, 0,
+                   0x20, 0x76, 0x05, 0,    0,    0,    0xA0, 0x0F, 0,    0, 0});
+const Bytes kLogarithmicSweep =
+    expectedFrame({14,   2,    0,    0x10, 0x71, 0x73, 0x2A, 0x19, 0, 0, 0,
+                   0x20, 0x76, 0x05, 0,    0,    0,    0xF4, 0x01, 0, 0, 2});
+
+TEST_F(SweepModeTest, LabelFollowsTheLastBasicWaveform) {
+  startConnected();
+  struct Case {
+    QToolButton* basic;
+    const char* label;
+  };
+  const Case cases[] = {{window->GrSpeedButton11, "SWEEP Sine       "},
+                        {window->GrSpeedButton12, "SWEEP Sqr        "},
+                        {window->GrSpeedButton13, "SWEEP Tri        "}};
+  for (const Case& c : cases) {
+    click(c.basic);
+    click(window->GrSpeedButton14);
+    EXPECT_EQ(window->Image5->lastText(), c.label);
+    EXPECT_FALSE(c.basic->isChecked()) << "entering the sweep releases the basic waveform";
+    EXPECT_TRUE(window->TrackBar4->isHidden());
+    click(window->GrSpeedButton14);
+  }
+}
+
+TEST_F(SweepModeTest, LinearThenLogarithmic) {
+  startConnected();
+  click(window->GrSpeedButton14);
+  EXPECT_EQ(reports(), (std::vector<Bytes>{kLinearSweep, levelReport(127, 121, 1, 1, 6)}));
+  bus.writes.clear();
+  click(window->Log);
+  EXPECT_EQ(reports(), (std::vector<Bytes>{kLogarithmicSweep, levelReport(127, 121, 1, 1, 6)}));
+}
+
+TEST_F(SweepModeTest, EnteringTwiceRedrawsTheLabelAndReprograms) {
+  startConnected();
+  click(window->GrSpeedButton14);
+  window->Image5->paintText({10, 5}, "scribble");
+  window->Edit9->setText("20");
+  bus.writes.clear();
+  window->engine().SpeedButton1Click();
+  EXPECT_EQ(window->Image5->lastText(), "SWEEP Sine       ");
+  EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
+  EXPECT_EQ(state().sweepTime, 20);
+  // 20 s gives 8000 ticks, 0x1F40.
+  ASSERT_EQ(bus.writes.size(), 2u);
+  EXPECT_EQ(bus.writes[0].bytes[18], 0x40);
+  EXPECT_EQ(bus.writes[0].bytes[19], 0x1F);
+}
+
+TEST_F(SweepModeTest, LeavingSendsOneLevelPacketWithTheOutputOff) {
+  startConnected();
+  click(window->GrSpeedButton14);
+  bus.writes.clear();
+  click(window->GrSpeedButton14);
+  EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 1, 0, 6)}));
+  EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
+  EXPECT_TRUE(state().outputOff);
+  EXPECT_EQ(window->Bar1->value(), 0);
+}
+
+TEST_F(SweepModeTest, SquareBaseUsesTheSquareGainAndDrawsASquare) {
+  startConnected();
+  click(window->GrSpeedButton12);
+  window->Form8->sTrackBar1->setValue(0);
+  click(window->Form8->sButton1);
+  bus.writes.clear();
+  click(window->GrSpeedButton14);
+  ASSERT_EQ(bus.writes.size(), 2u);
+  EXPECT_EQ(reports()[1], levelReport(127, 115, 1, 1, 6));
+  // The preview draws the square's flat top across the picture: many blue pixels on one row.
+  const QImage picture = window->Image6->surface();
+  int longestBlueRow = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    int blue = 0;
+    for (int x = 0; x < picture.width(); ++x) blue += picture.pixel(x, y) == qRgb(0, 0, 255);
+    longestBlueRow = std::max(longestBlueRow, blue);
+  }
+  EXPECT_GT(longestBlueRow, 60);
+}
+
+}  // namespace
