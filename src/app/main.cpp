@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,8 @@
 #include "device/capture_file_bus.h"
 #include "device/hid_link.h"
 #include "device/hidapi_bus.h"
+#include "panel/user_dialogs.h"
+#include "remote/remote_blocks.h"
 #include "shell/tform1.h"
 
 namespace {
@@ -56,6 +59,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("FGX01"));
   QApplication::setApplicationVersion(QStringLiteral(FGX01_VERSION));
 
+  std::string blocksError;
+  const std::unique_ptr<RemoteBlocks> remote = RemoteBlocks::open("", blocksError);
+  if (!remote) {
+    std::fprintf(stderr, "fgx01: %s\n", blocksError.c_str());
+    userDialogs().error(nullptr, QStringLiteral("FGX01"),
+                        QStringLiteral("Error creating memory mapped file"));
+    return 1;
+  }
+
   std::unique_ptr<HidBus> bus;
   if (options.virtualDevice) {
     bus = std::make_unique<CaptureFileBus>(options.virtualDevice->toStdString());
@@ -64,7 +76,7 @@ int main(int argc, char* argv[]) {
   }
   HidLink link(*bus);
 
-  TForm1 window(link, programFolders());
+  TForm1 window(link, programFolders(), remote.get());
   UnixSignals terminationSignals;
   QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, &window,
                    &QWidget::close);

@@ -19,6 +19,9 @@
 #include "engine/tform1_fgen.h"
 #include "engine/tform8.h"
 #include "panel/image_widget.h"
+#include "remote/fgx200_poller.h"
+#include "remote/remote_blocks.h"
+#include "remote/tformx1.h"
 #include "shell/settings_file.h"
 #include "waveforms/sweep_toggle.h"
 
@@ -80,7 +83,7 @@ QSlider* slider(QWidget* parent, Qt::Orientation orientation, QRect geometry, in
 
 }  // namespace
 
-TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
+TForm1::TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote, QWidget* parent)
     : QMainWindow(parent), link_(link), folders_(std::move(folders)) {
   setWindowTitle(QStringLiteral("FGX01"));
   setGeometry(21, 6, 452, 355);
@@ -100,7 +103,13 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
   Form8 = new TForm8(*engine_, this);
   sweepToggle_ = new TBtnBottomDlg1_fgen(*engine_, this);
   engine_->setSweepToggle(sweepToggle_);
+  if (remote != nullptr) {
+    Formx1 = new TFormx1(remote->MXS200Data(), this, this);
+    Remote =
+        new Fgx200Poller(remote->FGX200Data(), *engine_, *sweepToggle_, StartSweep, nullptr, this);
+  }
   engine_->FormCreate();
+  if (Remote != nullptr) Remote->Timer5.start();
 }
 
 TForm1::~TForm1() = default;

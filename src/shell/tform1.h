@@ -8,7 +8,10 @@
 
 #include "engine/front_panel_controls.h"
 
+class Fgx200Poller;
 class HidLink;
+class RemoteBlocks;
+class TFormx1;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -37,7 +40,9 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  TForm1(HidLink& link, ProgramFolders folders, QWidget* parent = nullptr);
+  // remote may be null: the window then runs without the remote-control pollers.
+  TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote = nullptr,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
   TForm1_fgen& engine() { return *engine_; }
@@ -106,7 +111,9 @@ class TForm1 : public QMainWindow {
   QAction* SupportLink;
   QAction* About2;
 
-  TForm8* Form8 = nullptr;  // "Fine Tune"
+  TForm8* Form8 = nullptr;         // "Fine Tune"
+  TFormx1* Formx1 = nullptr;       // hidden "MXS-I/O" mailbox poller
+  Fgx200Poller* Remote = nullptr;  // "FGX200Data" poller with its Timer5
 
   QTimer Timer3;
   QTimer Timer91;

@@ -1,0 +1,180 @@
+#include "remote/fgx200_poller.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSlider>
+#include <QToolButton>
+
+#include "core/number_format.h"
+#include "engine/readout_texts.h"
+#include "engine/tform1_fgen.h"
+#include "remote/remote_blocks.h"
+#include "remote/remote_values.h"
+#include "remote/shared_block.h"
+#include "waveforms/sweep_toggle.h"
+
+namespace {
+
+constexpr int kPollIntervalMs = 50;
+constexpr std::int32_t kHoldControlWord = 221;
+constexpr std::int32_t kOutputOffControlWord = 223;
+constexpr int kSweepFunction = 4;
+constexpr int kLibraryFunction = 5;
+
+// Slots of "FGX200Data".
+constexpr std::size_t kFunctionSlot = 1;
+constexpr std::size_t kFrequencySlot = 2;
+constexpr std::size_t kAmplitudeSlot = 3;
+constexpr std::size_t kOffsetSlot = 4;
+constexpr std::size_t kControlSlot = 10;
+constexpr std::size_t kSweepStopSlot = 20;
+constexpr std::size_t kSweepTimeSlot = 21;
+
+QString generalText(double value) {
+  const char separator = QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+  return QString::fromStdString(generalFormat(value, separator));
+}
+
+}  // namespace
+
+Fgx200Poller::Fgx200Poller(SharedBlock& block, TForm1_fgen& engine,
+                           TBtnBottomDlg1_fgen& sweepToggle, QAbstractButton* startSweep,
+                           std::function<bool(const QString&)> loadLibrary, QObject* parent)
+    : QObject(parent),
+      block_(block),
+      engine_(engine),
+      sweepToggle_(sweepToggle),
+      startSweep_(startSweep),
+      loadLibrary_(std::move(loadLibrary)) {
+  Timer5.setInterval(kPollIntervalMs);
+  connect(&Timer5, &QTimer::timeout, this, &Fgx200Poller::Timer5Timer);
+}
+
+void Fgx200Poller::Timer5Timer() {
+  Timer5.stop();
+  const std::int32_t control = block_.get(kControlSlot);
+  const std::int32_t function = block_.get(kFunctionSlot);
+  const std::int32_t frequency = block_.get(kFrequencySlot);
+  const std::int32_t amplitude = block_.get(kAmplitudeSlot);
+  const std::int32_t offset = block_.get(kOffsetSlot);
+  const std::int32_t sweepStop = block_.get(kSweepStopSlot);
+  const std::int32_t sweepTime = block_.get(kSweepTimeSlot);
+
+  if (function == 0) {
+    pollDirect(frequency, amplitude, offset);
+  } else {
+    directMemory_ = {};
+    if (function == kLibraryFunction) {
+      LibraryFileName = QString::fromLatin1(remoteLibraryFileName(block_));
+    }
+    const bool holdStarts = control == kHoldControlWord && previousControlWord_ != kHoldControlWord;
+    if (!holdStarts) {
+      if (control == kOutputOffControlWord && previousControlWord_ != kOutputOffControlWord) {
+        releaseBasicWaveforms();
+        engine_.controls().GrSpeedButton14->setChecked(false);
+        engine_.state().outputOff = true;
+        engine_.Disable();
+        functionMemory_[0] = 0;
+      }
+      const std::array<std::int32_t, 4> requested{function, frequency, amplitude, offset};
+      if (control != kOutputOffControlWord && requested != functionMemory_) {
+        releaseFunction(functionMemory_[0]);
+        functionMemory_ = requested;
+        applyFunction(remoteFunction(function), frequency / 1000.0, amplitude / 1000.0,
+                      offset / 1000.0, sweepStop / 1000.0, sweepTime / 1000.0);
+      }
+    }
+    previousControlWord_ = control;
+  }
+  Timer5.start();
+  block_.set(RemoteBlocks::kPollMarkSlot, RemoteBlocks::kPollMark);
+}
+
+void Fgx200Poller::pollDirect(std::int32_t frequency, std::int32_t amplitude, std::int32_t offset) {
+  const std::array<std::int32_t, 3> requested{frequency, amplitude, offset};
+  if (requested == directMemory_) return;
+  engine_.set_fg(limitRemoteFrequency(frequency / 1000.0), limitRemoteOffset(offset / 1000.0),
+                 limitRemoteAmplitude(amplitude / 1000.0));
+  engine_.Timer8Timer();
+  directMemory_ = requested;
+}
+
+void Fgx200Poller::runHandler(QAbstractButton* button, bool down) {
+  button->setChecked(down);
+  emit button->clicked(down);
+}
+
+void Fgx200Poller::releaseBasicWaveforms() {
+  const FrontPanelControls& c = engine_.controls();
+  for (QAbstractButton* button : {c.GrSpeedButton11, c.GrSpeedButton12, c.GrSpeedButton13}) {
+    button->setChecked(false);
+  }
+}
+
+void Fgx200Poller::releaseFunction(std::int32_t function) {
+  const FrontPanelControls& c = engine_.controls();
+  switch (function) {
+    case 1:
+      runHandler(c.GrSpeedButton11, false);
+      break;
+    case 2:
+      runHandler(c.GrSpeedButton12, false);
+      break;
+    case 3:
+      runHandler(c.GrSpeedButton13, false);
+      break;
+    case kSweepFunction:
+      sweepToggle_.SpeedButton3->setChecked(false);
+      sweepToggle_.SpeedButton3Click();
+      break;
+    default:
+      break;
+  }
+}
+
+void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, double offset,
+                                 double stopHertz, double seconds) {
+  const FrontPanelControls& c = engine_.controls();
+  GeneratorState& state = engine_.state();
+  if (function == kSweepFunction) {
+    sweepToggle_.SpeedButton3->setChecked(true);
+    releaseBasicWaveforms();
+    c.TrackBar4->hide();
+    c.Panel7->show();
+    engine_.paintSweepText(QString::fromStdString(remoteSweepReadoutText()));
+    state.outputOff = false;
+    c.Edit3->setText(generalText(hertz));
+    c.Edit4->setText(generalText(stopHertz));
+    c.Edit9->setText(generalText(seconds));
+    state.waveformKind = WaveformKind::Sweep;
+    if (hertz >= 5000) hertz = hertz / 1000;
+    if (stopHertz < 0.1) hertz = hertz * 1000;
+    engine_.set_fg(hertz, limitRemoteOffset(offset), limitRemoteAmplitude(amplitude));
+    emit startSweep_->clicked(false);
+    return;
+  }
+
+  QAbstractButton* const rangeButtons[] = {c.GrSpeedButton10, c.GrSpeedButton9, c.GrSpeedButton8,
+                                           c.GrSpeedButton7,  c.GrSpeedButton6, c.GrSpeedButton5,
+                                           c.GrSpeedButton4,  c.GrSpeedButton3};
+  emit rangeButtons[remoteRangeCode(hertz) - 1]->clicked(true);
+  engine_.set_fg(limitRemoteFrequency(hertz), limitRemoteOffset(offset),
+                 limitRemoteAmplitude(amplitude));
+  state.outputOff = false;
+  if (function != kLibraryFunction) {
+    QAbstractButton* const waveformButtons[] = {c.GrSpeedButton11, c.GrSpeedButton12,
+                                                c.GrSpeedButton13};
+    runHandler(waveformButtons[function - 1], true);
+    return;
+  }
+  if (loadLibrary_ && loadLibrary_(LibraryFileName)) {
+    releaseBasicWaveforms();
+    c.TrackBar4->show();
+    state.outputOff = false;
+    state.waveformKind = WaveformKind::Library;
+    QCoreApplication::processEvents();
+  }
+  engine_.Timer8Timer();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class SharedBlock;
+
+// The arithmetic of the "FGX200Data" poller, apart from the window that acts on it.
+
+// Slot 1 as a function: 0 is direct mode; above 4 counts as 5 (library waveform), negative as 1.
+int remoteFunction(std::int32_t slot);
+
+// The frequency limits of direct mode (and of the function commands after the range is chosen):
+// at most 1 MHz; from 5000 on taken as kilohertz; below 0.1 taken as kilohertz the other way; at
+// least 0.005.
+double limitRemoteFrequency(double hertz);
+double limitRemoteOffset(double volts);     // -2.5 .. 2.5
+double limitRemoteAmplitude(double volts);  // 0.2 .. 8
+
+// The range code chosen for a frequency command: thresholds at 5 x 10^n hertz.
+int remoteRangeCode(double hertz);
+
+// The library file name in slots 31.., its length in slot 30; the low 8 bits of each slot are the
+// character. A length above 219 is cut to 219, the most the block can carry.
+std::string remoteLibraryFileName(const SharedBlock& block);

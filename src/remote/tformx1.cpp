@@ -1,0 +1,43 @@
+#include "remote/tformx1.h"
+
+#include "remote/shared_block.h"
+
+namespace {
+
+constexpr int kPollIntervalMs = 10;
+constexpr std::int32_t kShowHideCommand = 14;
+// The oscilloscope's status, rewritten on every poll; there is no oscilloscope here, so zeros.
+constexpr std::size_t kFirstStatusSlot = 10;
+constexpr std::size_t kLastStatusSlot = 20;
+
+}  // namespace
+
+TFormx1::TFormx1(SharedBlock& mailbox, QWidget* mainWindow, QWidget* parent)
+    : QWidget(parent), mailbox_(mailbox), mainWindow_(mainWindow) {
+  // A window of its own that is never shown, not a part of its parent's client area.
+  setWindowFlag(Qt::Window);
+  setWindowTitle(QStringLiteral("MXS-I/O"));
+  setWindowState(Qt::WindowMinimized);
+  FastTimer1.setTimerType(Qt::PreciseTimer);
+  FastTimer1.setInterval(kPollIntervalMs);
+  connect(&FastTimer1, &QTimer::timeout, this, &TFormx1::FastTimer1Timer);
+  FastTimer1.start();
+}
+
+void TFormx1::FastTimer1Timer() {
+  FastTimer1.stop();
+  const std::int32_t command = mailbox_.get(0);
+  const std::int32_t argument = mailbox_.get(1);
+  for (std::size_t slot = kFirstStatusSlot; slot <= kLastStatusSlot; ++slot) mailbox_.set(slot, 0);
+  mailbox_.set(0, 0);
+  if (command == kShowHideCommand) {
+    if (argument == 1) {
+      mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+      mainWindow_->show();
+      mainWindow_->raise();
+    } else {
+      mainWindow_->hide();
+    }
+  }
+  FastTimer1.start();
+}

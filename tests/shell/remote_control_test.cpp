@@ -1,0 +1,251 @@
+#include <unistd.h>
+
+#include "front_panel_fixture.h"
+#include "remote/fgx200_poller.h"
+#include "remote/remote_blocks.h"
+#include "remote/tformx1.h"
+
+namespace {
+
+// The main window with its remote-control blocks, under names of this test process. Polls are
+// run one at a time by the test, except where the real timers are the point.
+class RemoteControlTest : public FrontPanelTest {
+ protected:
+  void SetUp() override {
+    FrontPanelTest::SetUp();
+    std::string error;
+    blocks = RemoteBlocks::open("-test-" + std::to_string(::getpid()), error);
+    ASSERT_NE(blocks, nullptr) << error;
+  }
+
+  void TearDown() override {
+    FrontPanelTest::TearDown();
+    window.reset();
+    blocks.reset();
+  }
+
+  void startRemote() {
+    plugGenerator();
+    window = std::make_unique<TForm1>(link, folders, blocks.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    waitForProbe();
+    window->Remote->Timer5.stop();
+    window->Formx1->FastTimer1.stop();
+    bus.writes.clear();
+  }
+
+  void poll() {
+    window->Remote->Timer5Timer();
+    window->Remote->Timer5.stop();
+  }
+
+  void command(std::int32_t function, std::int32_t millihertz, std::int32_t millivolts,
+               std::int32_t offsetMillivolts) {
+    remoteSlots().set(1, function);
+    remoteSlots().set(2, millihertz);
+    remoteSlots().set(3, millivolts);
+    remoteSlots().set(4, offsetMillivolts);
+  }
+
+  SharedBlock& remoteSlots() { return blocks->FGX200Data(); }
+
+  std::unique_ptr<RemoteBlocks> blocks;
+};
+
+struct FunctionCase {
+  const char* situation;
+  std::int32_t function;
+  std::int32_t millihertz;
+  int rangeCode;
+  double frequencySetting;
+  Bytes lastFrequencyReport;
+  std::uint8_t amplitudeByte = 121;
+};
+
+void PrintTo(const FunctionCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class RemoteFunction : public RemoteControlTest,
+                       public ::testing::WithParamInterface<FunctionCase> {};
+
+TEST_P(RemoteFunction, RangeByFiveTimesPowersOfTenThenLimits) {
+  const FunctionCase& c = GetParam();
+  startRemote();
+  command(c.function, c.millihertz, 5000, 0);
+  poll();
+  EXPECT_EQ(state().rangeCode, c.rangeCode);
+  EXPECT_EQ(state().frequencySetting, c.frequencySetting);
+  EXPECT_EQ(state().waveformKind, WaveformKind::Sine);
+  EXPECT_TRUE(window->GrSpeedButton11->isChecked());
+  const std::vector<Bytes> sent = reports();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], c.lastFrequencyReport);
+  EXPECT_EQ(sent.back(), levelReport(127, c.amplitudeByte, 0, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteFunction,
+    ::testing::Values(
+        FunctionCase{"1000 Hz in 10k", 1, 1000000, 6, 1000, frequencyReport(0x20, 0x76, 0x05)},
+        // The sine's top-of-range boost: 121 x 1.16 = 140.36.
+        FunctionCase{"2 GHz limited to 1 MHz", 1, 2000000000, 8, 1000,
+                     frequencyReport(0x50, 0x55, 0x55, 0x15), 140},
+        FunctionCase{"7 kHz becomes 10 kHz", 1, 7000000, 7, 10, frequencyReport(0x00, 0x9D, 0x36)},
+        FunctionCase{"70 kHz becomes 100 kHz", 1, 70000000, 8, 100,
+                     frequencyReport(0x20, 0x22, 0x22, 0x02)},
+        FunctionCase{"700 Hz becomes 1000 Hz", 1, 700000, 6, 1000,
+                     frequencyReport(0x20, 0x76, 0x05)},
+        // 0.01 Hz: nearest(0.01 x 2^28 / 12e6) = 0.
+        FunctionCase{"10 mHz in 0.05Hz", 1, 10, 1, 10, frequencyReport(0, 0, 0)},
+        FunctionCase{"negative function is sine", -3, 1000000, 6, 1000,
+                     frequencyReport(0x20, 0x76, 0x05)}));
+
+TEST_F(RemoteControlTest, SquareAboveTheOneMegahertzRangeGoesTo100Kilohertz) {
+  startRemote();
+  command(2, 2000000000, 5000, 0);
+  poll();
+  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
+  EXPECT_TRUE(window->GrSpeedButton4->isChecked());
+  EXPECT_EQ(state().rangeCode, 7);
+  EXPECT_EQ(state().frequencySetting, 100);
+  const std::vector<Bytes> sent = reports();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], frequencyReport(0x20, 0x22, 0x22, 0x02));
+}
+
+TEST_F(RemoteControlTest, DirectModeLimitsAndAppliesOnce) {
+  startRemote();
+  click(window->GrSpeedButton11);
+  bus.writes.clear();
+  command(0, 0, 9000, 4000);
+  poll();
+  // Frequency 0 becomes 0.005 Hz, which the 1kHz range raises to its minimum.
+  EXPECT_EQ(state().frequencySetting, 100);
+  EXPECT_EQ(state().amplitudeSetting, 8);
+  EXPECT_EQ(state().offsetCode, 254);
+  // 8 V: nearest(0.95 x 8 x 25.5) = 194; offset code 254 gives 248. 100 Hz: W = 35792 = 0x8BD0.
+  EXPECT_EQ(reports(), (std::vector<Bytes>{frequencyReport(0xD0, 0x8B, 0x00),
+                                           levelReport(248, 194, 0, 1, 1)}));
+  bus.writes.clear();
+  poll();
+  poll();
+  EXPECT_TRUE(bus.writes.empty()) << "the same values apply once";
+  remoteSlots().set(3, 100);
+  poll();
+  EXPECT_EQ(state().amplitudeSetting, 0.2);
+  EXPECT_FALSE(bus.writes.empty());
+}
+
+TEST_F(RemoteControlTest, SweepCommandAndItsUnchangedSlots) {
+  startRemote();
+  command(4, 1000000, 5000, 0);
+  remoteSlots().set(20, 10000000);
+  remoteSlots().set(21, 10000);
+  poll();
+  EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
+  EXPECT_EQ(window->Image5->lastText(), "SWEEP            ");
+  EXPECT_EQ(window->Edit3->text(), "1000");
+  EXPECT_EQ(window->Edit4->text(), "10000");
+  EXPECT_EQ(window->Edit9->text(), "10");
+  EXPECT_FALSE(window->Panel7->isHidden());
+  const Bytes linearSweep =
+      expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0, 0,
+                     0x20, 0x76, 0x05, 0,    0,    0,    0xA0, 0x0F, 0,    0, 0});
+  const std::vector<Bytes> sent = reports();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], linearSweep);
+  EXPECT_EQ(sent.back(), levelReport(127, 121, 1, 1, 6));
+
+  bus.writes.clear();
+  remoteSlots().set(20, 20000000);
+  remoteSlots().set(21, 5000);
+  poll();
+  EXPECT_TRUE(bus.writes.empty()) << "only slots 1 to 4 are compared";
+}
+
+TEST_F(RemoteControlTest, OutputOffControlWordActsOnceAndHoldsFunctions) {
+  startRemote();
+  command(1, 1000000, 5000, 0);
+  poll();
+  bus.writes.clear();
+  remoteSlots().set(10, 223);
+  poll();
+  EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 0, 0, 1)}));
+  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  bus.writes.clear();
+  poll();
+  command(3, 2000000, 5000, 0);
+  poll();
+  EXPECT_TRUE(bus.writes.empty()) << "223 holds every function command";
+  remoteSlots().set(10, 0);
+  command(1, 1000000, 5000, 0);
+  poll();
+  EXPECT_TRUE(window->GrSpeedButton11->isChecked()) << "re-applied although slots 1..4 match";
+  EXPECT_EQ(reports().back(), levelReport(127, 121, 0, 1, 1));
+}
+
+TEST_F(RemoteControlTest, HoldControlWordDelaysOnePoll) {
+  startRemote();
+  remoteSlots().set(10, 221);
+  command(1, 1000000, 5000, 0);
+  poll();
+  EXPECT_TRUE(bus.writes.empty());
+  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  poll();
+  EXPECT_TRUE(window->GrSpeedButton11->isChecked());
+  EXPECT_FALSE(bus.writes.empty());
+}
+
+TEST_F(RemoteControlTest, ChangingFunctionReleasesThePreviousOne) {
+  startRemote();
+  command(1, 1000000, 5000, 0);
+  poll();
+  bus.writes.clear();
+  command(3, 1000000, 5000, 0);
+  poll();
+  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_TRUE(window->GrSpeedButton13->isChecked());
+  const std::vector<Bytes> sent = reports();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), levelReport(127, 121, 0, 0, 1)) << "sine released first";
+  EXPECT_EQ(sent.back(), levelReport(127, 121, 0, 1, 3));
+}
+
+TEST_F(RemoteControlTest, PollMarkAndRealTimers) {
+  startRemote();
+  remoteSlots().set(5, 0);
+  window->Remote->Timer5.start();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return remoteSlots().get(5) == 56; }, 1000));
+  command(1, 1000000, 5000, 0);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window->GrSpeedButton11->isChecked(); }, 1000));
+  EXPECT_TRUE(window->Remote->Timer5.isActive());
+}
+
+TEST_F(RemoteControlTest, MailboxShowsAndHidesTheMainWindowAndConsumesEveryCommand) {
+  startRemote();
+  SharedBlock& mailbox = blocks->MXS200Data();
+  window->showMinimized();
+  mailbox.set(1, 1);
+  mailbox.set(0, 14);
+  window->Formx1->FastTimer1Timer();
+  EXPECT_EQ(mailbox.get(0), 0);
+  EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(window->isVisible());
+
+  mailbox.set(1, 0);
+  mailbox.set(0, 14);
+  window->Formx1->FastTimer1Timer();
+  EXPECT_FALSE(window->isVisible());
+
+  for (std::int32_t code : {3, 13, 99, -1}) {
+    mailbox.set(0, code);
+    window->Formx1->FastTimer1Timer();
+    EXPECT_EQ(mailbox.get(0), 0) << code;
+  }
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(bus.writes.empty());
+}
+
+}  // namespace
