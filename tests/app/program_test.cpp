@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <initializer_list>
+#include <vector>
 
 // The real program, started as a user would start it, on the offscreen platform.
 namespace {
@@ -53,6 +55,75 @@ TEST(Program, TerminationSendsTheCloseCommandAndStoresTheSettings) {
   expected[1] = 20;
   EXPECT_EQ(reports.readAll(), expected) << "nothing but the close command";
   EXPECT_TRUE(QFile::exists(home.path() + "/data/Brastel/FGX01/FGX01.ini"));
+}
+
+// Reports of a capture file, 65 bytes each.
+std::vector<QByteArray> capturedReports(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray all = file.readAll();
+  std::vector<QByteArray> reports;
+  for (qsizetype at = 0; at + 65 <= all.size(); at += 65) reports.push_back(all.mid(at, 65));
+  return reports;
+}
+
+QByteArray report(std::initializer_list<int> packet) {
+  QByteArray bytes(65, '\0');
+  int at = 1;
+  for (int byte : packet) bytes[at++] = static_cast<char>(byte);
+  return bytes;
+}
+
+// Runs a client to its end; its exit code, or -1 when it could not run.
+int runClient(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+  QProcess client;
+  client.start(program, arguments);
+  if (!client.waitForFinished(15000)) return -1;
+  if (output != nullptr) *output = client.readAllStandardError();
+  return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+}
+
+TEST(Program, ShellAndPythonClientsDriveIt) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString capture = home.path() + "/reports.bin";
+  QString message;
+  ASSERT_EQ(runClient(FGX01CTL_PROGRAM, {"sine", "1k"}, &message), 1)
+      << "no program yet: " << message.toStdString();
+  EXPECT_TRUE(message.contains("not running")) << message.toStdString();
+
+  QProcess program;
+  program.setProcessEnvironment(offscreenEnvironment(home));
+  program.start(FGX01_PROGRAM, {"--virtual-device", capture});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // Past the start-up probe, so the virtual generator is open.
+  QTest::qWait(1500);
+
+  ASSERT_EQ(runClient(FGX01CTL_PROGRAM, {"--timeout", "10", "sine", "1k"}, &message), 0)
+      << message.toStdString();
+  std::vector<QByteArray> reports = capturedReports(capture);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[reports.size() - 2], report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,
+                                                 0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0}));
+  EXPECT_EQ(reports.back(), report({14, 5, 0, 127, 121, 0, 0, 1, 1}));
+
+  // 2 kHz: W = 44739 x 16 = 0x0AEC30. -1 V: code 76, trimmed 79. 4 V square: 96.9 -> 97.
+  ASSERT_EQ(runClient("python3", {FGX01_PYTHON_CLIENT, "square", "2000", "4", "-1"}, &message), 0)
+      << message.toStdString();
+  reports = capturedReports(capture);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[reports.size() - 2], report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,
+                                                 0x30, 0xEC, 0x0A, 0, 0, 0, 0xE8, 0x03, 0, 0, 0}));
+  EXPECT_EQ(reports.back(), report({14, 5, 0, 79, 97, 0, 0, 1, 2}));
+
+  ASSERT_EQ(runClient(FGX01CTL_PROGRAM, {"off"}, &message), 0) << message.toStdString();
+  reports = capturedReports(capture);
+  EXPECT_EQ(reports.back(), report({14, 5, 0, 79, 97, 0, 0, 0, 2}));
+
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(capturedReports(capture).back(), report({20}));
+  EXPECT_EQ(runClient(FGX01CTL_PROGRAM, {"on"}), 1) << "the blocks are gone with the program";
 }
 
 }  // namespace
