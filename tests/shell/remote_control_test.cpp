@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <QTimer>
+#include <random>
+
 #include "front_panel_fixture.h"
 #include "remote/fgx200_poller.h"
 #include "remote/remote_blocks.h"
@@ -246,6 +249,59 @@ TEST_F(RemoteControlTest, MailboxShowsAndHidesTheMainWindowAndConsumesEveryComma
   }
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(bus.writes.empty());
+}
+
+// Whatever a packet carries must stay inside the fields' limits.
+void expectWithinLimits(const Bytes& report) {
+  ASSERT_EQ(report.size(), 65u);
+  ASSERT_EQ(report[0], 0);
+  ASSERT_EQ(report[1], 14) << "only engine packets";
+  if (report[2] == 5) {
+    EXPECT_EQ(report[3], 0);
+    EXPECT_EQ(report[6], 0);
+    EXPECT_LE(report[7], 1);
+    EXPECT_LE(report[8], 1);
+    const int kind = report[9];
+    EXPECT_TRUE(kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 6 || kind == 7) << kind;
+    for (std::size_t i = 10; i < 65; ++i) ASSERT_EQ(report[i], 0);
+    return;
+  }
+  ASSERT_EQ(report[2], 2) << "a level or a frequency packet";
+  std::uint64_t word = 0;
+  for (int i = 5; i >= 0; --i) word = word << 8 | report[12 + static_cast<std::size_t>(i)];
+  EXPECT_EQ(word % 16, 0u);
+  EXPECT_LE(word, 357913936u) << "never above 1 MHz";
+  std::uint32_t ticks = 0;
+  for (int i = 3; i >= 0; --i) ticks = ticks << 8 | report[18 + static_cast<std::size_t>(i)];
+  EXPECT_LE(ticks, 40000000u);
+  EXPECT_EQ(report[22] & ~6, 0) << "only the log and downward bits";
+  for (std::size_t i = 23; i < 65; ++i) ASSERT_EQ(report[i], 0);
+}
+
+TEST_F(RemoteControlTest, RandomSlotsAtAHighRateNeitherStopNorBreakThePoller) {
+  startRemote();
+  std::mt19937 random(20261215);
+  const std::int32_t interesting[] = {
+      0,  1,    2,       3,       4,          5,         6,         -1,    221,  223,
+      10, 1000, 1000000, 7000000, 2000000000, INT32_MIN, INT32_MAX, -2500, 2500, 100000};
+  const auto pick = [&]() -> std::int32_t {
+    if (random() % 2 == 0) return interesting[random() % std::size(interesting)];
+    return static_cast<std::int32_t>(random());
+  };
+  QTimer writer;
+  writer.setInterval(1);
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    for (std::size_t slot : {1, 2, 3, 4, 10, 20, 21, 30, 31, 32}) remoteSlots().set(slot, pick());
+  });
+  writer.start();
+  window->Remote->Timer5.start();
+  QTest::qWait(3000);
+  writer.stop();
+  EXPECT_TRUE(window->Remote->Timer5.isActive()) << "still polling";
+  remoteSlots().set(5, 0);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return remoteSlots().get(5) == 56; }, 2000));
+  ASSERT_FALSE(bus.writes.empty());
+  for (const Bytes& sent : reports()) expectWithinLimits(sent);
 }
 
 }  // namespace
