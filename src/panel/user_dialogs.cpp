@@ -5,18 +5,24 @@
 
 namespace {
 
+// Texts may break their lines with a carriage return alone, which a label would not show.
+QString withLineBreaks(QString text) {
+  return text.replace("\r\n", "\n").replace('\r', '\n');
+}
+
 class QtDialogs : public UserDialogs {
  public:
   void information(QWidget* parent, const QString& text, QPoint topLeft) override {
-    QMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, applicationTitle(), withLineBreaks(text),
+                    QMessageBox::Ok, parent);
     box.move(topLeft);
     box.exec();
   }
   void warning(QWidget* parent, const QString& title, const QString& text) override {
-    QMessageBox::warning(parent, title, text);
+    QMessageBox::warning(parent, title, withLineBreaks(text));
   }
   void error(QWidget* parent, const QString& title, const QString& text) override {
-    QMessageBox::critical(parent, title, text);
+    QMessageBox::critical(parent, title, withLineBreaks(text));
   }
   QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override {
     return QFileDialog::getOpenFileName(parent, QString(), folder, filter);

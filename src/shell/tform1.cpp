@@ -24,6 +24,7 @@
 #include "remote/tformx1.h"
 #include "shell/settings_file.h"
 #include "waveforms/sweep_toggle.h"
+#include "waveforms/tform900.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote, QWid
   Form8 = new TForm8(*engine_, this);
   sweepToggle_ = new TBtnBottomDlg1_fgen(*engine_, this);
   engine_->setSweepToggle(sweepToggle_);
+  Form900 = new TForm900(*engine_, this);
   if (remote != nullptr) {
     Formx1 = new TFormx1(remote->MXS200Data(), this, this);
     Remote =
@@ -272,6 +274,7 @@ void TForm1::buildMenu() {
 
   connect(Exit, &QAction::triggered, this, &QWidget::close);
   connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);
+  connect(WaveSequence2, &QAction::triggered, this, &TForm1::WaveSequence2Click);
   connect(UpdateLink, &QAction::triggered, this,
           [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUpdateAddress))); });
   connect(SupportLink, &QAction::triggered, this,
@@ -472,6 +475,12 @@ void TForm1::StopSweepClick() {
 
 void TForm1::F1Click() {
   Form8->showFineTune();
+}
+
+void TForm1::WaveSequence2Click() {
+  Form900->show();
+  Form900->raise();
+  Form900->activateWindow();
 }
 
 void TForm1::Timer91Timer() {

@@ -27,6 +27,7 @@ class SettingsFile;
 class TBtnBottomDlg1_fgen;
 class TForm1_fgen;
 class TForm8;
+class TForm900;
 
 // Where the program keeps its files: the folder of the executable and the per-user settings.
 struct ProgramFolders {
@@ -112,6 +113,7 @@ class TForm1 : public QMainWindow {
   QAction* About2;
 
   TForm8* Form8 = nullptr;         // "Fine Tune"
+  TForm900* Form900 = nullptr;     // "Wave Sequence"
   TFormx1* Formx1 = nullptr;       // hidden "MXS-I/O" mailbox poller
   Fgx200Poller* Remote = nullptr;  // "FGX200Data" poller with its Timer5
 
@@ -133,6 +135,7 @@ class TForm1 : public QMainWindow {
   void GrSpeedButton10Click();
   void StopSweepClick();
   void F1Click();
+  void WaveSequence2Click();
   void Timer91Timer();
 
   // Start-up and shutdown.

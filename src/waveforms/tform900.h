@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <array>
+
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TForm1_fgen;
+struct StepLine;
+
+// "Wave Sequence": a table of steps, one per line of Memo1, played one after the other through
+// the same engine operations and main-window buttons as the front panel uses. Not modal, always
+// on top; it lives as long as the main window and keeps its text while closed.
+class TForm900 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm900(TForm1_fgen& engine, QWidget* parent = nullptr);
+
+  QPlainTextEdit* Memo1;
+  QPushButton* Button1;  // "Run"
+  QPushButton* Button2;  // "Open..."
+  QPushButton* Button3;  // "Exit"
+  QPushButton* Button4;  // "Next Step"
+  QCheckBox* CheckBox1;  // "Repeat "
+  QLabel* Label1;        // the step being played: Function, Freq., Offset, Voltage, Time
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QAction* SaveAs1;
+  QAction* Exit1;
+  QAction* Help1;
+
+  // Steps the sequence, one line per tick; stopped at the start of every tick.
+  QTimer Timer1;
+  // Counts StepCountdown down once a second.
+  QTimer FastTimer1;
+  // Keeps the keyboard focus on "Next Step" while it is shown.
+  QTimer Timer3;
+
+  int SequenceLineIndex = 0;
+  bool StopRequested = true;
+  bool RepeatEnabled = false;
+  int StepCountdown = 0;
+  QString SequenceFileName = QStringLiteral("noname.txt");
+
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void SaveAs1Click();
+  void Timer1Timer();
+  void FastTimer1Timer();
+  void Timer3Timer();
+
+  // Timer1 counts as running from its start until a tick or a stop, also while a step with a
+  // zero duration holds it without ticks.
+  bool timer1Running() const { return timer1Enabled_; }
+
+ signals:
+  // The Help menu: open the help topic of this window.
+  void helpRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls(QWidget* client);
+  void buildMenu();
+  void startTimer1();
+  void stopTimer1();
+  void setTimer1Interval(int ms);
+  void runTick();
+  void playStep(const StepLine& step);
+  void showFields(const StepLine& step);
+  void warnLine(const QString& text);
+  void releaseWaveformButtons();
+  void pressButton(QAbstractButton* button);
+  QAbstractButton* rangeButton(int rangeCode) const;
+  QAbstractButton* waveformButton(int waveformCode) const;
+  QString memoLine(int index) const;
+  void Stop();
+  void setFileTitle(const QString& path);
+
+  TForm1_fgen& engine_;
+  std::array<QLabel*, 5> fieldLabels_{};
+  bool timer1Enabled_ = false;
+  bool stepInProgress_ = false;
+  QString saveDialogFileName_;
+};
