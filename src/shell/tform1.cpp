@@ -23,6 +23,7 @@
 #include "remote/remote_blocks.h"
 #include "remote/tformx1.h"
 #include "shell/settings_file.h"
+#include "waveforms/library_loader.h"
 #include "waveforms/sweep_toggle.h"
 #include "waveforms/tform900.h"
 
@@ -107,8 +108,11 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote, QWid
   Form900 = new TForm900(*engine_, this);
   if (remote != nullptr) {
     Formx1 = new TFormx1(remote->MXS200Data(), this, this);
-    Remote =
-        new Fgx200Poller(remote->FGX200Data(), *engine_, *sweepToggle_, StartSweep, nullptr, this);
+    const auto loadLibrary = [this](const QString& name) {
+      return file3_count(engine_->tables(), folders_.program, name, this);
+    };
+    Remote = new Fgx200Poller(remote->FGX200Data(), *engine_, *sweepToggle_, StartSweep,
+                              loadLibrary, this);
   }
   engine_->FormCreate();
   if (Remote != nullptr) Remote->Timer5.start();

@@ -251,6 +251,50 @@ TEST_F(RemoteControlTest, MailboxShowsAndHidesTheMainWindowAndConsumesEveryComma
   EXPECT_TRUE(bus.writes.empty());
 }
 
+void writeName(SharedBlock& block, const std::string& name) {
+  block.set(30, static_cast<std::int32_t>(name.size()));
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    block.set(31 + i, static_cast<unsigned char>(name[i]));
+  }
+}
+
+TEST_F(RemoteControlTest, LibraryWaveformFromTheLibFolder) {
+  QDir(folder.path()).mkpath("lib");
+  QFile triangle(folder.path() + "/lib/triangle.lib");
+  ASSERT_TRUE(triangle.open(QIODevice::WriteOnly));
+  triangle.write("0\r\n255\r\n0\r\n");
+  triangle.close();
+  startRemote();
+  command(1, 1000000, 5000, 0);
+  poll();
+  bus.writes.clear();
+
+  writeName(remoteSlots(), "triangle.lib");
+  command(5, 1000000, 5000, 0);
+  poll();
+  EXPECT_EQ(state().waveformKind, WaveformKind::Library);
+  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_FALSE(window->engine().tables().SineTableValid);
+  // Entry 16000 of the triangle is its top, 32766.
+  EXPECT_EQ(window->engine().tables().SourceTable()[16000], 32766);
+  // A library waveform has no gain trim: 5 V x 25.5 = 127.5, to the even 128.
+  const std::vector<Bytes> sent = reports();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2], frequencyReport(0x20, 0x76, 0x05));
+  EXPECT_EQ(sent.back(), levelReport(127, 128, 0, 1, 7));
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RemoteControlTest, MissingLibraryFileReappliesTheCurrentWaveform) {
+  QDir(folder.path()).mkpath("lib");
+  startRemote();
+  writeName(remoteSlots(), "absent.lib");
+  command(5, 1000000, 5000, 0);
+  poll();
+  EXPECT_EQ(state().waveformKind, WaveformKind::None);
+  EXPECT_TRUE(dialogs.boxes.empty()) << "nothing is reported to the client";
+}
+
 // Whatever a packet carries must stay inside the fields' limits.
 void expectWithinLimits(const Bytes& report) {
   ASSERT_EQ(report.size(), 65u);

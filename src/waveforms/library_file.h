@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "waveforms/waveform_tables.h"
+
+// Library waveform files: a point-and-ramp notation expanded in two passes into one period of
+// SourceTable. Pass 1 turns the file's lines into intermediate lines (points, "N" for an extra
+// ramp slot, "Z" for a jump); pass 2 spreads those slots over entries 0..31999 and interpolates.
+// Everything but loadLibraryFile() works on lines in memory.
+
+// At most this many slots fit into entries 0..32000.
+inline constexpr std::size_t kLibraryMaxSlots = kPeriodEntries + 1;
+// The intermediate file that pass 1 writes and pass 2 reads back, in the "lib" folder.
+inline constexpr const char* kLibraryIntermediateFile = "~~000.tmp";
+
+// What pass 1 finds out about a whole file.
+struct LibraryParse {
+  // Point slots: points, repeated points and the extra slots of ramp lengths. Never counts past
+  // kLibraryMaxSlots + 1.
+  std::size_t slotCount = 0;
+  // A line with a digit also held "," or ".": every value is a decimal number from -1 to +1.
+  bool decimalMode = false;
+  // The error indication: a malformed count or number, or too many slots. Warned about once.
+  bool error = false;
+  // More than kLibraryMaxSlots slots: pass 1 stopped there and the table is left alone.
+  bool tooManySlots = false;
+};
+
+// Receives intermediate lines: `text` written `copies` times in a row. A repeated point arrives
+// as one call, so that a large count needs no memory before it is written out.
+using IntermediateLineSink = std::function<void(std::string_view text, std::size_t copies)>;
+
+// Pass 1 for one line of the library file, given without its line end.
+void expandLibraryLine(std::string_view line, LibraryParse& state,
+                       const IntermediateLineSink& sink);
+
+// Pass 1 over a whole file held in memory: the intermediate lines, one entry per line.
+std::vector<std::string> expandLibraryLines(const std::vector<std::string>& lines,
+                                            LibraryParse& state);
+
+// Whether pass 2 runs: at least two slots and no more than fit.
+bool libraryFillsTable(const LibraryParse& state);
+
+// The number text of a point line. Decimal mode keeps the digits, the first "," or "." (written
+// "."), the first "-" before any separator and exponent letter, the first "e" or "E" and the
+// first "-" after it; integer mode keeps the digits and every "-". Everything else is dropped.
+std::string libraryNumberText(std::string_view line, bool decimalMode);
+
+// A point line's value in table units (-32766..32766); nullopt when its number text is not a
+// number.
+std::optional<std::int32_t> libraryValue(std::string_view line, bool decimalMode);
+
+// Pass 2, one intermediate line at a time: writes SourceTable entries from 0 up to 31999 at most.
+// Entries from 32000 on are never written, even when the lines do not match the slot count of
+// pass 1 (the intermediate file is read back from disk between the passes). Meant for a state
+// for which libraryFillsTable() holds.
+class SourceTableFiller {
+ public:
+  SourceTableFiller(const LibraryParse& state, SourceSamples& table);
+
+  // One intermediate line, `copies` times in a row.
+  void addLine(std::string_view line, std::size_t copies = 1);
+  // A point's number text was not a number.
+  bool error() const { return error_; }
+
+ private:
+  void addPoint(std::int32_t value);
+
+  SourceSamples& table_;
+  bool decimalMode_;
+  long double step_;
+  std::size_t position_ = 0;  // the next entry to write
+  std::size_t slot_ = 1;      // the slot of the next point, from 1
+  std::size_t divisor_ = 1;   // slot distances that the segment to the next point spans
+  bool jump_ = false;
+  std::int32_t previous_ = 0;  // the previous point's value, table units
+  bool error_ = false;
+};
+
+// Pass 2 over all intermediate lines when libraryFillsTable(state); a malformed number sets
+// state.error. Returns whether the table was written.
+bool fillSourceTable(const std::vector<std::string>& intermediate, LibraryParse& state,
+                     SourceSamples& table);
+
+struct LibraryLoadResult {
+  enum class Outcome {
+    Loaded,                      // the library file opened and was read to its end
+    LibraryFileNotOpened,        // nothing else happened; the intermediate file is empty
+    IntermediateFileNotCreated,  // the library file was not even opened
+    IntermediateFileFailed,      // writing or reading back the intermediate file failed
+    LibraryFileReadFailed,       // the library file opened but could not be read to its end
+  };
+  Outcome outcome = Outcome::Loaded;
+  bool tableWritten = false;
+  bool error = false;  // the error indication, for a load that completed
+  std::string reason;  // the system's reason for a failure
+};
+
+// Both passes with the files: reads `libraryFileName`, writes the intermediate lines to
+// `intermediateFileName` (LF line ends), reads that file back and fills `table`. The library
+// file's lines may end in LF or CR LF. Relative names are taken from the current folder. The
+// table is written only when the whole load succeeds.
+LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
+                                  const std::string& intermediateFileName, SourceSamples& table);

@@ -1,0 +1,295 @@
+#include "waveforms/library_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "support/recording_dialogs.h"
+#include "waveforms/library_file.h"
+#include "waveforms/waveform_tables.h"
+
+namespace {
+
+constexpr std::int16_t kSentinel = 12345;
+
+// Also notes which folder was current while a warning was shown.
+class FolderRecordingDialogs : public RecordingDialogs {
+ public:
+  void warning(QWidget* parent, const QString& title, const QString& text) override {
+    currentAtWarning = QDir::currentPath();
+    RecordingDialogs::warning(parent, title, text);
+  }
+  QString currentAtWarning;
+};
+
+// A program folder with its "lib" folder, and another folder that is current before each call.
+class LibraryLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program.isValid());
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QDir(program.path()).mkdir(QStringLiteral("lib")));
+    lib = program.path() + QStringLiteral("/lib");
+    original = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    before = QDir::currentPath();
+    tables.SourceTable().fill(kSentinel);
+  }
+  void TearDown() override { QDir::setCurrent(original); }
+
+  static void write(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+  bool load(const QString& name) { return file3_count(tables, program.path(), name, nullptr); }
+  bool tableUntouched() const {
+    const SourceSamples& table = tables.SourceTable();
+    return std::all_of(table.begin(), table.end(), [](std::int16_t v) { return v == kSentinel; });
+  }
+  QString intermediatePath() const { return lib + "/" + kLibraryIntermediateFile; }
+
+  QTemporaryDir program;
+  QTemporaryDir elsewhere;
+  QString lib;
+  QString original;
+  QString before;
+  WaveformTables tables;
+  FolderRecordingDialogs dialogs;
+};
+
+TEST_F(LibraryLoaderTest, NameWithoutFolderIsLookedUpInLib) {
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  write(elsewhere.path() + "/ramp.lib", "255\r\n0\r\n");
+  EXPECT_TRUE(load(QStringLiteral("ramp.lib")));
+  EXPECT_EQ(tables.SourceTable()[0], -32766);
+  EXPECT_EQ(tables.SourceTable()[16000], 0);
+  EXPECT_EQ(tables.SourceTable()[32000], kSentinel);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, LibIsTheCurrentFolderDuringTheCallAndRestoredAfter) {
+  write(lib + "/bad.lib", "0\r\n5-\r\n255\r\n");
+  EXPECT_TRUE(load(QStringLiteral("bad.lib")));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.currentAtWarning, QFileInfo(lib).canonicalFilePath());
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, IntermediateFileIsWrittenInLibAndLeftThere) {
+  write(lib + "/steps.lib", "0(2)\r\n(0)\r\n255\r\n");
+  EXPECT_TRUE(load(QStringLiteral("steps.lib")));
+  QFile intermediate(intermediatePath());
+  ASSERT_TRUE(intermediate.open(QIODevice::ReadOnly));
+  EXPECT_EQ(intermediate.readAll(), QByteArray("0\n0\nZ\n255\n"));
+  EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + "/" + kLibraryIntermediateFile));
+}
+
+TEST_F(LibraryLoaderTest, AbsolutePathIsUsedAsGiven) {
+  write(elsewhere.path() + "/absolute.lib", "255\r\n0\r\n");
+  EXPECT_TRUE(load(elsewhere.path() + "/absolute.lib"));
+  EXPECT_EQ(tables.SourceTable()[0], 32766);
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, RelativePathWithAFolderStartsInLib) {
+  ASSERT_TRUE(QDir(lib).mkdir(QStringLiteral("more")));
+  write(lib + "/more/flat.lib", "128\r\n128\r\n");
+  EXPECT_TRUE(load(QStringLiteral("more/flat.lib")));
+  EXPECT_EQ(tables.SourceTable()[20000], 128);
+}
+
+TEST_F(LibraryLoaderTest, ProgramFolderWithTrailingSlash) {
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  EXPECT_TRUE(file3_count(tables, program.path() + "/", QStringLiteral("ramp.lib"), nullptr));
+  EXPECT_EQ(tables.SourceTable()[0], -32766);
+}
+
+TEST_F(LibraryLoaderTest, WrittenTableClearsSineTableValid) {
+  tables.sine_count();
+  ASSERT_TRUE(tables.SineTableValid);
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  EXPECT_TRUE(load(QStringLiteral("ramp.lib")));
+  EXPECT_FALSE(tables.SineTableValid);
+}
+
+TEST_F(LibraryLoaderTest, MissingFileChangesNothingButEmptiesTheIntermediateFile) {
+  write(intermediatePath(), "0\n255\n");
+  tables.SineTableValid = true;
+  EXPECT_FALSE(load(QStringLiteral("missing.lib")));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+  ASSERT_TRUE(QFileInfo::exists(intermediatePath()));
+  EXPECT_EQ(QFileInfo(intermediatePath()).size(), 0);
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, EmptyNameDoesNotOpen) {
+  EXPECT_FALSE(load(QString()));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(tableUntouched());
+}
+
+TEST_F(LibraryLoaderTest, FewerThanTwoSlotsLeaveTableAndSineTableValid) {
+  tables.SineTableValid = true;
+  write(lib + "/one.lib", "Only a title\r\n128\r\n");
+  EXPECT_TRUE(load(QStringLiteral("one.lib")));
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(LibraryLoaderTest, MalformedNumbersWarnOnceAndTheLoadCompletes) {
+  write(lib + "/bad.lib", "0\r\n5-\r\n1e3-\r\n-5-\r\n255\r\n");
+  EXPECT_TRUE(load(QStringLiteral("bad.lib")));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  EXPECT_EQ(dialogs.boxes[0].title, "Warning");
+  EXPECT_EQ(dialogs.boxes[0].text, "Error found in data file");
+  // The malformed points repeat 0; the last segment rises from entry 24000 to 255.
+  EXPECT_EQ(tables.SourceTable()[23999], -32766);
+  EXPECT_EQ(tables.SourceTable()[28000], 0);  // -32766 + 4000 * 65532 / 8000
+  EXPECT_FALSE(tables.SineTableValid);
+}
+
+TEST_F(LibraryLoaderTest, MalformedCountWarns) {
+  write(lib + "/count.lib", "0\r\n255(x)\r\n255\r\n");
+  EXPECT_TRUE(load(QStringLiteral("count.lib")));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "Error found in data file");
+  EXPECT_EQ(tables.SourceTable()[16000], 0);
+}
+
+TEST_F(LibraryLoaderTest, TooManySlotsWarnAndLeaveTheTable) {
+  tables.SineTableValid = true;
+  write(lib + "/huge.lib", "0\r\n255(40000)\r\n");
+  EXPECT_TRUE(load(QStringLiteral("huge.lib")));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  EXPECT_EQ(dialogs.boxes[0].text, "Error found in data file");
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+}
+
+// ---- The lib folder or a file that cannot be used ----
+
+void expectErrorNaming(const RecordingDialogs& dialogs, const QString& name) {
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "error");
+  EXPECT_EQ(dialogs.boxes[0].title, "FGX01");
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("\"" + name + "\""))
+      << dialogs.boxes[0].text.toStdString();
+}
+
+TEST_F(LibraryLoaderTest, MissingLibFolderFailsWithABoxNamingIt) {
+  ASSERT_TRUE(QDir(lib).removeRecursively());
+  write(elsewhere.path() + "/ramp.lib", "0\r\n255\r\n");
+  tables.SineTableValid = true;
+  EXPECT_FALSE(load(QStringLiteral("ramp.lib")));
+  expectErrorNaming(dialogs, lib);
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, LibThatIsAPlainFileFailsWithABoxNamingIt) {
+  ASSERT_TRUE(QDir(lib).removeRecursively());
+  write(lib, "not a folder");
+  EXPECT_FALSE(load(elsewhere.path() + "/ramp.lib"));
+  expectErrorNaming(dialogs, lib);
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, IntermediateFileThatCannotBeCreatedFailsWithABoxNamingLib) {
+  ASSERT_TRUE(QDir(lib).mkdir(kLibraryIntermediateFile));
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  EXPECT_FALSE(load(QStringLiteral("ramp.lib")));
+  expectErrorNaming(dialogs, lib);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(kLibraryIntermediateFile));
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, IntermediateFileThatCannotBeWrittenFailsWithABox) {
+  if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), intermediatePath()));
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  tables.SineTableValid = true;
+  EXPECT_FALSE(load(QStringLiteral("ramp.lib")));
+  expectErrorNaming(dialogs, lib);
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, LibraryFileThatCannotBeReadFailsWithABoxNamingIt) {
+  ASSERT_TRUE(QDir(lib).mkdir(QStringLiteral("folder.lib")));
+  EXPECT_FALSE(load(QStringLiteral("folder.lib")));
+  expectErrorNaming(dialogs, lib + "/folder.lib");
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+// ---- The example files shipped in lib ----
+
+struct ExampleEntry {
+  std::size_t index;
+  std::int16_t value;
+};
+
+struct ExampleCase {
+  const char* file;
+  std::vector<ExampleEntry> entries;
+};
+
+void PrintTo(const ExampleCase& c, std::ostream* out) {
+  *out << c.file;
+}
+
+class LibraryExample : public LibraryLoaderTest,
+                       public ::testing::WithParamInterface<ExampleCase> {};
+
+TEST_P(LibraryExample, LoadsWithoutWarning) {
+  const QString name = QString::fromLatin1(GetParam().file);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FGX01_EXAMPLE_LIBRARY "/") + name, lib + "/" + name));
+  EXPECT_TRUE(load(name));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(tables.SineTableValid);
+  for (const ExampleEntry& entry : GetParam().entries) {
+    EXPECT_EQ(tables.SourceTable()[entry.index], entry.value) << "entry " << entry.index;
+  }
+  EXPECT_EQ(tables.SourceTable()[32000], kSentinel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LibraryExample,
+    ::testing::Values(
+        // -1.0 to 1.0 over one slot distance of 32000 entries: 65532 / 32000 per entry.
+        ExampleCase{"sawtooth.lib",
+                    {{0, -32766}, {8000, -16383}, {16000, 0}, {24000, 16383}, {31999, 32764}}},
+        // 255(2), (0), 0(3): five slots 8000 entries apart; high until the jump at entry 8000.
+        ExampleCase{"pulse.lib",
+                    {{0, 32766}, {7999, 32766}, {8000, -32766}, {20000, -32766}, {31999, -32766}}},
+        // Nine points 4000 entries apart: 0, 1, -0.8, 0.64, -0.512, ... 0.262144, 0. In table
+        // units 0, 32766, -26213 (26212.8), 20970 (20970.24), -16776 (16776.192).
+        ExampleCase{"damped-ramp.lib",
+                    {{0, 0},
+                     {2000, 16383},
+                     {4000, 32766},
+                     {8000, -26213},
+                     {12000, 20970},
+                     {16000, -16776},
+                     {28000, 8589},   // 8589.41
+                     {31999, 2}}}));  // 8589 - 3999 * 8589 / 4000 = 2.147
+
+}  // namespace
