@@ -16,7 +16,6 @@ QLabel* label(QWidget* parent, const QString& text, QPoint at, bool bold) {
   font.setPointSize(8);
   font.setBold(bold);
   caption->setFont(font);
-  caption->setStyleSheet(QStringLiteral("QLabel { color: silver; }"));
   caption->move(at);
   caption->adjustSize();
   return caption;

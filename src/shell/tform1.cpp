@@ -1,7 +1,6 @@
 #include "shell/tform1.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -22,6 +21,9 @@
 #include "remote/fgx200_poller.h"
 #include "remote/remote_blocks.h"
 #include "remote/tformx1.h"
+#include "shell/about_box.h"
+#include "shell/help_viewer.h"
+#include "shell/library_folder.h"
 #include "shell/settings_file.h"
 #include "waveforms/library_loader.h"
 #include "waveforms/sweep_toggle.h"
@@ -106,10 +108,12 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote, QWid
   sweepToggle_ = new TBtnBottomDlg1_fgen(*engine_, this);
   engine_->setSweepToggle(sweepToggle_);
   Form900 = new TForm900(*engine_, this);
+  connect(Form900, &TForm900::helpRequested, this,
+          [this] { startHelp(folders_.program, kWaveSequenceHelpContext); });
   if (remote != nullptr) {
     Formx1 = new TFormx1(remote->MXS200Data(), this, this);
     const auto loadLibrary = [this](const QString& name) {
-      return file3_count(engine_->tables(), folders_.program, name, this);
+      return file3_count(engine_->tables(), libraryFolderBase(folders_), name, this);
     };
     Remote = new Fgx200Poller(remote->FGX200Data(), *engine_, *sweepToggle_, StartSweep,
                               loadLibrary, this);
@@ -280,9 +284,11 @@ void TForm1::buildMenu() {
   connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);
   connect(WaveSequence2, &QAction::triggered, this, &TForm1::WaveSequence2Click);
   connect(UpdateLink, &QAction::triggered, this,
-          [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUpdateAddress))); });
+          [] { openAddress(QUrl(QString::fromLatin1(kUpdateAddress))); });
   connect(SupportLink, &QAction::triggered, this,
-          [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportAddress))); });
+          [] { openAddress(QUrl(QString::fromLatin1(kSupportAddress))); });
+  connect(Contents, &QAction::triggered, this, &TForm1::FunctionGenerorHelp1Click);
+  connect(About2, &QAction::triggered, this, &TForm1::About2Click);
 }
 
 FrontPanelControls TForm1::frontPanelControls() {
@@ -479,6 +485,14 @@ void TForm1::StopSweepClick() {
 
 void TForm1::F1Click() {
   Form8->showFineTune();
+}
+
+void TForm1::FunctionGenerorHelp1Click() {
+  startHelp(folders_.program);
+}
+
+void TForm1::About2Click() {
+  showAboutBox(this);
 }
 
 void TForm1::WaveSequence2Click() {

@@ -136,6 +136,8 @@ class TForm1 : public QMainWindow {
   void StopSweepClick();
   void F1Click();
   void WaveSequence2Click();
+  void FunctionGenerorHelp1Click();
+  void About2Click();
   void Timer91Timer();
 
   // Start-up and shutdown.

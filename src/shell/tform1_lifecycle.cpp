@@ -6,6 +6,7 @@
 #include "engine/tform8.h"
 #include "panel/user_dialogs.h"
 #include "shell/settings_file.h"
+#include "shell/skins.h"
 #include "shell/tform1.h"
 
 namespace {
@@ -28,6 +29,7 @@ void TForm1::FormCreate() {
   resize(ini.readInteger(kPositionSection, "Width", width()), height());
   resize(width(), ini.readInteger(kPositionSection, "Height", height()));
   skinNumber_ = ini.readInteger(kMenuSection, "Skin", 1);
+  applySkinLook(kDesignTimeSkin);
   startupTicks_ = 0;
   Timer3.start();
 }
@@ -66,6 +68,7 @@ void TForm1::applySkin(int number) {
   for (std::size_t i = 0; i < SkinItems.size(); ++i) {
     SkinItems[i]->setChecked(static_cast<int>(i) + 1 == number);
   }
+  applySkinLook(number);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

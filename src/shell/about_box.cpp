@@ -1,0 +1,168 @@
+#include "shell/about_box.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+std::function<void(const QUrl&)>& addressOpener() {
+  static std::function<void(const QUrl&)> opener;
+  return opener;
+}
+
+QLabel* textLabel(QWidget* parent, const QString& text, QPoint at) {
+  auto* label = new QLabel(text, parent);
+  label->move(at);
+  return label;
+}
+
+}  // namespace
+
+void openAddress(const QUrl& address) {
+  if (addressOpener()) {
+    addressOpener()(address);
+  } else {
+    QDesktopServices::openUrl(address);
+  }
+}
+
+void setAddressOpener(std::function<void(const QUrl&)> opener) {
+  addressOpener() = std::move(opener);
+}
+
+QPixmap programIcon(int size) {
+  QPixmap icon(size, size);
+  icon.fill(Qt::transparent);
+  QPainter painter(&icon);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  const QRectF screen(s * 0.04, s * 0.04, s * 0.92, s * 0.92);
+  painter.setPen(QPen(QColor("#9aa7b8"), s / 32));
+  painter.setBrush(QColor("#0a1f5c"));
+  painter.drawRoundedRect(screen, s * 0.12, s * 0.12);
+  painter.setPen(QPen(QColor("#2e4a8f"), s / 64));
+  painter.drawLine(QPointF(screen.left(), s / 2), QPointF(screen.right(), s / 2));
+  QPainterPath wave;
+  const qreal left = s * 0.14;
+  const qreal width = s * 0.72;
+  for (int i = 0; i <= 64; ++i) {
+    const qreal x = left + width * i / 64;
+    const qreal y = s / 2 - s * 0.28 * std::sin(2 * std::numbers::pi * i / 64);
+    if (i == 0) {
+      wave.moveTo(x, y);
+    } else {
+      wave.lineTo(x, y);
+    }
+  }
+  painter.setPen(QPen(QColor("#ffd84a"), s / 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(wave);
+  return icon;
+}
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+  setWindowTitle(QStringLiteral("FGX01"));
+  setModal(true);
+  setFixedSize(246, 190);
+
+  Panel1 = new QFrame(this);
+  Panel1->setGeometry(4, 4, 237, 145);
+  // A raised outer bevel around a lowered inner one.
+  Panel1->setFrameShape(QFrame::Box);
+  Panel1->setFrameShadow(QFrame::Raised);
+  Panel1->setLineWidth(1);
+
+  ProgramIcon = new QLabel(Panel1);
+  ProgramIcon->setGeometry(8, 8, 33, 33);
+  ProgramIcon->setScaledContents(true);
+  ProgramIcon->setPixmap(programIcon(128));
+
+  Label1 = textLabel(Panel1, QStringLiteral("Function Generator"), {68, 4});
+
+  Label2 = new QLabel(QStringLiteral("Software for Brastel FGX01"), Panel1);
+  Label2->setWordWrap(true);
+  Label2->setGeometry(68, 24, 161, 26);
+  Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  Label3 = textLabel(Panel1, QStringLiteral("Version 1.01"), {68, 52});
+
+  Label6 = new QLabel(QString::fromLatin1(kMakerAddress), Panel1);
+  Label6->setForegroundRole(QPalette::Link);
+  Label6->setCursor(Qt::PointingHandCursor);
+  Label6->move(68, 84);
+  Label6->installEventFilter(this);
+
+  Label4 = textLabel(Panel1, QStringLiteral("For Linux (Debian 12 and later)"), {36, 108});
+  Label5 = textLabel(Panel1, QStringLiteral("\u00a9 Brastel. All rights reserved."), {56, 124});
+
+  GrSpeedButton1 = new QPushButton(QStringLiteral("OK"), this);
+  GrSpeedButton1->setGeometry(84, 156, 73, 29);
+  GrSpeedButton1->setDefault(true);
+  connect(GrSpeedButton1, &QPushButton::clicked, this, &TAboutBox::GrSpeedButton1Click);
+
+  // The layout is made for 8-point text; the desktop's larger default would run past the panel.
+  // Each control gets its font itself: under an application style sheet a dialog's font does not
+  // reach its children.
+  QFont text = font();
+  text.setPointSize(8);
+  for (QWidget* control : findChildren<QWidget*>()) control->setFont(text);
+  QFont title = text;
+  title.setBold(true);
+  title.setPointSize(10);
+  Label1->setFont(title);
+  QFont address = text;
+  address.setUnderline(true);
+  Label6->setFont(address);
+  for (QLabel* label : {Label1, Label3, Label6, Label4, Label5}) label->adjustSize();
+
+  // Moved here already, so that QDialog does not centre it over its owner; showEvent corrects the
+  // position by the frame, which is known only then.
+  centreOnScreen();
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  centreOnScreen();
+}
+
+void TAboutBox::centreOnScreen() {
+  const QScreen* screen =
+      parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TAboutBox::Label6Click() {
+  openAddress(QUrl(QString::fromLatin1(kMakerAddress)));
+}
+
+void TAboutBox::GrSpeedButton1Click() {
+  accept();
+}
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label6 && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      Label6->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+    Label6Click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void showAboutBox(QWidget* parent) {
+  TAboutBox box(parent);
+  box.exec();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <QUrl>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// Asks the desktop to open a web address with its default handler; the result is not examined.
+void openAddress(const QUrl& address);
+// Replaces the desktop's opener for the rest of the run, so that tests start no browser; an empty
+// function restores it.
+void setAddressOpener(std::function<void(const QUrl&)> opener);
+
+// The program's icon: a sine wave on a navy screen, painted at the given size.
+QPixmap programIcon(int size);
+
+// Help > "About...": the program's name, version, platform and the maker's web address.
+class TAboutBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kMakerAddress = "https://www.brastel.example/";
+
+  explicit TAboutBox(QWidget* parent = nullptr);
+
+  QFrame* Panel1;
+  QLabel* ProgramIcon;
+  QLabel* Label1;  // program name
+  QLabel* Label2;  // what it is for
+  QLabel* Label3;  // version
+  QLabel* Label6;  // the maker's web address
+  QLabel* Label4;  // platform
+  QLabel* Label5;  // the maker's notice
+  QPushButton* GrSpeedButton1;
+
+  void Label6Click();
+  void GrSpeedButton1Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void centreOnScreen();
+};
+
+// Shows the about box modally over parent and returns when it is closed.
+void showAboutBox(QWidget* parent);

@@ -1,0 +1,205 @@
+#include "shell/skins.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "front_panel_fixture.h"
+
+namespace {
+
+// The look the application has before any skin: the offscreen platform's own style is Fusion,
+// which skins 1..7 use too, so the tests give the application the Windows style first to see that
+// "No Skin" brings back whatever the platform had.
+struct PlatformLook {
+  QString styleName;
+  QPalette palette;
+};
+
+PlatformLook& platformLook() {
+  static PlatformLook look;
+  return look;
+}
+
+class PlatformLookEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    platformLook() = {QApplication::style()->name(), QApplication::palette()};
+  }
+};
+
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PlatformLookEnvironment);
+
+// An application style sheet wraps the style in a sheet style whose own name is empty; the style
+// doing the drawing is then its child.
+QString drawingStyleName() {
+  QStyle* style = QApplication::style();
+  if (!style->name().isEmpty()) return style->name();
+  const auto* base = style->findChild<QStyle*>(QString(), Qt::FindDirectChildrenOnly);
+  return base != nullptr ? base->name() : QString();
+}
+
+struct Look {
+  QString styleName;
+  QPalette palette;
+  QString styleSheet;
+};
+
+Look currentLook() {
+  return {drawingStyleName(), QApplication::palette(), qApp->styleSheet()};
+}
+
+double relativeLuminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+         0.0722 * channel(colour.blueF());
+}
+
+// The contrast ratio of two colours as the accessibility guidelines define it, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a);
+  const double lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class SkinsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { applySkinLook(kPlainSkin); }
+};
+
+TEST_F(SkinsTest, EachOwnSkinDrawsWithFusionInAWindowColourOfItsOwn) {
+  std::set<QRgb> windowColours;
+  for (int skin = 1; skin <= 7; ++skin) {
+    applySkinLook(skin);
+    SCOPED_TRACE(skin);
+    EXPECT_EQ(drawingStyleName().toLower(), "fusion");
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    EXPECT_NE(window, platformLook().palette.color(QPalette::Window));
+    windowColours.insert(window.rgb());
+  }
+  EXPECT_EQ(windowColours.size(), 7u) << "every skin has a window colour of its own";
+}
+
+TEST_F(SkinsTest, EachOwnSkinHasAStyleSheetOfItsOwn) {
+  std::set<QString> sheets;
+  for (int skin = 1; skin <= 7; ++skin) {
+    applySkinLook(skin);
+    sheets.insert(qApp->styleSheet());
+  }
+  EXPECT_EQ(sheets.size(), 7u);
+}
+
+TEST_F(SkinsTest, NoSkinRestoresThePlatformStyleThePaletteAndNoStyleSheet) {
+  for (int skin = 1; skin <= 7; ++skin) {
+    applySkinLook(skin);
+    applySkinLook(kPlainSkin);
+    SCOPED_TRACE(skin);
+    EXPECT_EQ(drawingStyleName(), platformLook().styleName);
+    EXPECT_EQ(drawingStyleName().toLower(), "windows");
+    EXPECT_EQ(QApplication::palette(), platformLook().palette);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  }
+}
+
+TEST_F(SkinsTest, NumbersOutsideOneToEightChangeNothing) {
+  for (int before : {2, kPlainSkin}) {
+    for (int outside : {0, 9, -1, 100}) {
+      applySkinLook(before);
+      const Look expected = currentLook();
+      applySkinLook(outside);
+      SCOPED_TRACE(testing::Message() << "skin " << before << ", then " << outside);
+      const Look actual = currentLook();
+      EXPECT_EQ(actual.styleName, expected.styleName);
+      EXPECT_EQ(actual.palette, expected.palette);
+      EXPECT_EQ(actual.styleSheet, expected.styleSheet);
+    }
+  }
+}
+
+TEST_F(SkinsTest, EverySkinKeepsTextAndTheRedSineCaptionLegible) {
+  for (int skin = 1; skin <= 7; ++skin) {
+    applySkinLook(skin);
+    SCOPED_TRACE(skin);
+    const QPalette palette = QApplication::palette();
+    EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
+    EXPECT_GE(contrast(palette.color(QPalette::ButtonText), palette.color(QPalette::Button)), 4.5);
+    EXPECT_GE(contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 4.5);
+    EXPECT_GE(contrast(Qt::red, palette.color(QPalette::Button)), 3.0);
+    EXPECT_GE(
+        contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)),
+        3.0);
+  }
+}
+
+class SkinnedFrontPanelTest : public FrontPanelTest {
+ protected:
+  void TearDown() override {
+    FrontPanelTest::TearDown();
+    applySkinLook(kPlainSkin);
+  }
+
+  static bool showsColour(const QImage& image, const std::function<bool(QColor)>& wanted) {
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (wanted(image.pixelColor(x, y))) return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(SkinnedFrontPanelTest, EverySkinKeepsTheRedSineCaptionAndTheBlackEntryBoxes) {
+  start();
+  const auto red = [](QColor c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+  const auto black = [](QColor c) { return c.red() < 10 && c.green() < 10 && c.blue() < 10; };
+  for (int skin = 1; skin <= kPlainSkin; ++skin) {
+    applySkinLook(skin);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(skin);
+    EXPECT_TRUE(showsColour(window->GrSpeedButton11->grab().toImage(), red));
+    EXPECT_TRUE(showsColour(window->Edit3->grab().toImage(), black));
+  }
+}
+
+TEST_F(SkinnedFrontPanelTest, UnderEveryOwnSkinAPressedButtonStandsOutFromAReleasedOne) {
+  start();
+  QToolButton* button = window->GrSpeedButton7;
+  for (int skin = 1; skin <= 7; ++skin) {
+    applySkinLook(skin);
+    button->setChecked(false);
+    QCoreApplication::processEvents();
+    const QImage released = button->grab().toImage();
+    button->setChecked(true);
+    QCoreApplication::processEvents();
+    const QImage pressed = button->grab().toImage();
+    SCOPED_TRACE(skin);
+    ASSERT_EQ(released.size(), pressed.size());
+    int distinct = 0;
+    for (int y = 0; y < released.height(); ++y) {
+      for (int x = 0; x < released.width(); ++x) {
+        const QColor a = released.pixelColor(x, y);
+        const QColor b = pressed.pixelColor(x, y);
+        const int difference =
+            std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                      std::abs(a.blue() - b.blue())});
+        if (difference > 40) ++distinct;
+      }
+    }
+    EXPECT_GE(distinct, released.width() * released.height() / 10)
+        << "at least a tenth of the button changes clearly when it is pressed";
+  }
+}
+
+}  // namespace
