@@ -1,0 +1,165 @@
+#include <QApplication>
+#include <QStyle>
+#include <QTimer>
+
+#include "front_panel_fixture.h"
+#include "shell/about_box.h"
+#include "shell/help_viewer.h"
+#include "shell/library_folder.h"
+#include "waveforms/tform900.h"
+
+namespace {
+
+// The main window's menus, with help starts recorded instead of launched.
+class MenuTest : public FrontPanelTest {
+ protected:
+  struct Start {
+    QString program;
+    QStringList arguments;
+    QString folder;
+  };
+
+  void SetUp() override {
+    FrontPanelTest::SetUp();
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Info"));
+    originalFolder = QDir::currentPath();
+    setProcessStarter([this](const QString& program, const QStringList& arguments) {
+      starts.push_back({program, arguments, QDir::currentPath()});
+      return true;
+    });
+  }
+
+  void TearDown() override {
+    FrontPanelTest::TearDown();
+    setProcessStarter({});
+    QDir::setCurrent(originalFolder);
+  }
+
+  QString originalFolder;
+  std::vector<Start> starts;
+};
+
+QString withoutTrailingSlash(QString path) {
+  while (path.endsWith('/') && path.size() > 1) path.chop(1);
+  return path;
+}
+
+TEST_F(MenuTest, NeutralSkinIsStoredAsSevenAndTickedAfterARestart) {
+  startConnected();
+  EXPECT_EQ(window->SkinItems[6]->text(), "8: Neutral");
+  window->SkinItems[6]->trigger();
+  EXPECT_EQ(window->skinNumber(), 7);
+  window->close();
+  window.reset();
+  start();
+  waitForProbe();
+  for (std::size_t i = 0; i < window->SkinItems.size(); ++i) {
+    EXPECT_EQ(window->SkinItems[i]->isChecked(), i == 6) << i;
+  }
+}
+
+TEST_F(MenuTest, NoSkinRestoresThePlainLook) {
+  startConnected();
+  window->SkinItems[2]->trigger();
+  EXPECT_FALSE(qApp->styleSheet().isEmpty());
+  const QColor deepBlue = QApplication::palette().color(QPalette::Window);
+  window->SkinItems[7]->trigger();
+  EXPECT_EQ(window->SkinItems[7]->text(), "No Skin");
+  EXPECT_TRUE(window->SkinItems[7]->isChecked());
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), deepBlue);
+  EXPECT_EQ(window->skinNumber(), 8);
+}
+
+TEST_F(MenuTest, ContentsStartsTheViewerInInfoAndReturnsToTheProgramFolder) {
+  startConnected();
+  window->Contents->trigger();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].program, "xchm");
+  EXPECT_EQ(starts[0].arguments, QStringList{"FGX01.chm"});
+  EXPECT_EQ(starts[0].folder, folders.program + "Info");
+  EXPECT_EQ(withoutTrailingSlash(QDir::currentPath()), withoutTrailingSlash(folders.program));
+}
+
+TEST_F(MenuTest, WaveSequenceHelpOpensTopic120) {
+  startConnected();
+  window->WaveSequence2->trigger();
+  EXPECT_TRUE(window->Form900->isVisible());
+  emit window->Form900->helpRequested();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].arguments, (QStringList{"-c", "120", "FGX01.chm"}));
+  EXPECT_EQ(starts[0].folder, folders.program + "Info");
+}
+
+TEST_F(MenuTest, AboutShowsTheModalBox) {
+  startConnected();
+  bool shown = false;
+  QTimer::singleShot(5000, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  QTimer::singleShot(0, [&shown] {
+    auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+    shown = box != nullptr && box->windowTitle() == "FGX01";
+    if (box != nullptr) QTest::mouseClick(box->GrSpeedButton1, Qt::LeftButton);
+  });
+  window->About2->trigger();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(MenuTest, WebLinksUseTheReservedExampleDomain) {
+  std::vector<QUrl> opened;
+  setAddressOpener([&opened](const QUrl& address) { opened.push_back(address); });
+  startConnected();
+  window->UpdateLink->trigger();
+  window->SupportLink->trigger();
+  setAddressOpener({});
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].toString(), "https://www.brastel.example/support/");
+  EXPECT_TRUE(window->UpdateLink->text().startsWith("For updates check: "));
+  EXPECT_TRUE(window->SupportLink->text().startsWith("For support consult: "));
+  for (const QUrl& address : opened) EXPECT_TRUE(address.host().endsWith(".example"));
+}
+
+TEST(LibraryFolder, WritableProgramLibIsUsedAsItIs) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkpath("lib"));
+  const ProgramFolders folders{folder.path() + "/", folder.path() + "/data"};
+  EXPECT_EQ(libraryFolderBase(folders), folders.program);
+  EXPECT_FALSE(QFileInfo::exists(folders.settings + "/lib"));
+}
+
+TEST(LibraryFolder, WithoutAWritableProgramLibThePerUserFolderIsSeededOnce) {
+  QTemporaryDir folder;
+  const QString shipped = folder.path() + "/program/lib";
+  ASSERT_TRUE(QDir().mkpath(shipped));
+  for (const char* name : {"sawtooth.lib", "pulse.lib"}) {
+    QFile file(shipped + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0\n255\n");
+  }
+  const QString userLib = folder.path() + "/data/lib";
+  seedUserLibrary(shipped, userLib);
+  EXPECT_TRUE(QFileInfo::exists(userLib + "/sawtooth.lib"));
+  EXPECT_TRUE(QFileInfo::exists(userLib + "/pulse.lib"));
+
+  // The user's own changes stand: a second start copies nothing again.
+  QFile::remove(userLib + "/pulse.lib");
+  QFile mine(userLib + "/sawtooth.lib");
+  ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  mine.write("mine\n");
+  mine.close();
+  seedUserLibrary(shipped, userLib);
+  EXPECT_FALSE(QFileInfo::exists(userLib + "/pulse.lib"));
+  QFile again(userLib + "/sawtooth.lib");
+  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+  EXPECT_EQ(again.readAll(), "mine\n");
+}
+
+TEST(LibraryFolder, ProgramWithoutLibFallsBackToThePerUserFolder) {
+  QTemporaryDir folder;
+  const ProgramFolders folders{folder.path() + "/program/", folder.path() + "/data"};
+  EXPECT_EQ(libraryFolderBase(folders), folders.settings + "/");
+  EXPECT_TRUE(QFileInfo(folders.settings + "/lib").isDir());
+}
+
+}  // namespace
