@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The install tree in a temporary prefix: every file in its place, the installed commands run,
+# the desktop entry and the udev rule are right, and an ordinary user whose program folder is not
+# writable gets a per-user lib folder, seeded once, where bare names resolve.
+#   install_tree_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then
+    echo "ok: $1"
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $1"
+    failures=$((failures + 1))
+  fi
+}
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in lib/fgx01/fgx01 lib/fgx01/fgx01ctl lib/fgx01/Info/FGX01.chm lib/fgx01/lib/sawtooth.lib \
+    lib/fgx01/lib/pulse.lib lib/fgx01/lib/damped-ramp.lib lib/udev/rules.d/70-fgx01.rules \
+    share/applications/fgx01.desktop share/icons/hicolor/scalable/apps/fgx01.svg \
+    share/icons/hicolor/48x48/apps/fgx01.png share/man/man1/fgx01.1.gz \
+    share/man/man1/fgx01ctl.1.gz; do
+  check "installed $file" test -f "$prefix/$file"
+done
+check "fgx01 on the PATH is a link into the program folder" \
+  test "$(readlink -f "$prefix/bin/fgx01")" = "$(readlink -f "$prefix/lib/fgx01/fgx01")"
+version=$(grep -m1 -oP 'project\(fgx01 VERSION \K[0-9.]+' "$(dirname "$0")/../../CMakeLists.txt")
+check "installed fgx01 --version prints the package version" \
+  test "$(env -u DISPLAY "$prefix/bin/fgx01" --version)" = "fgx01 $version"
+check "installed fgx01ctl --help runs" bash -c "'$prefix/bin/fgx01ctl' --help | grep -q '^Usage: fgx01ctl'"
+
+rule="$prefix/lib/udev/rules.d/70-fgx01.rules"
+check "udev rule grants the seat's user access" \
+  grep -qE '^KERNEL=="hidraw\*", ATTRS\{idVendor\}=="fedc", ATTRS\{idProduct\}=="0e01", TAG\+="uaccess"$' "$rule"
+check "udev rule has the plugdev fallback" grep -q 'GROUP="plugdev"' "$rule"
+check "udev rule sorts before 73-seat-late.rules" test "$(printf '%s\n' 70-fgx01.rules 73-seat-late.rules | sort | head -1)" = 70-fgx01.rules
+check "no upper-case ids in the udev rule" bash -c "! grep -qE 'FEDC|0E01' '$rule'"
+if command -v desktop-file-validate >/dev/null; then
+  check "desktop entry validates" desktop-file-validate "$prefix/share/applications/fgx01.desktop"
+fi
+check "desktop entry categories" grep -q '^Categories=Development;Electronics;$' \
+  "$prefix/share/applications/fgx01.desktop"
+
+# The per-user lib folder: an ordinary user, a program folder owned by root.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  home="$work/home"
+  mkdir -p "$home" && chown 65534:65534 "$home"
+else
+  as_user=()
+  chmod 555 "$prefix/lib/fgx01/lib"
+  home="$work/home"
+  mkdir -p "$home"
+fi
+capture="$home/reports.bin"
+env QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$home/data" HOME="$home" \
+  "${as_user[@]}" "$prefix/bin/fgx01" --virtual-device "$capture" >"$work/fgx01.log" 2>&1 &
+program=$!
+sleep 2
+check "fgx01ctl drives the installed program" \
+  env HOME="$home" "${as_user[@]}" "$prefix/bin/fgx01ctl" --timeout 10 library sawtooth.lib 1k
+userlib="$home/data/Brastel/FGX01/lib"
+check "per-user lib folder created and seeded" test -f "$userlib/pulse.lib"
+check "bare name resolved in the per-user lib folder" test -f "$userlib/~~000.tmp"
+check "program folder left alone" test ! -e "$prefix/lib/fgx01/lib/~~000.tmp"
+last_level=$(tail -c 65 "$capture" | head -c 10 | od -An -tu1 | xargs)
+check "library waveform on the wire (kind 7)" test "$last_level" = "0 14 5 0 127 128 0 0 1 7"
+rm "$userlib/pulse.lib"
+check "the next library command is taken" \
+  env HOME="$home" "${as_user[@]}" "$prefix/bin/fgx01ctl" --timeout 10 library pulse.lib 1k
+check "seeded once: a removed example is not copied again" test ! -e "$userlib/pulse.lib"
+kill -TERM $program
+wait $program || true
+
+echo "install tree: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
