@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "remote/remote_blocks.h"
+#include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 #include "remote_command.h"
 
@@ -26,8 +27,8 @@ bool waitForProgram(const SharedBlock& block, RemoteCommand::Target target, doub
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     const bool done = target == RemoteCommand::Target::Generator
-                          ? block.get(RemoteBlocks::kPollMarkSlot) == RemoteBlocks::kPollMark
-                          : block.get(0) == 0;
+                          ? block.get(remote_slots::kPollMark) == remote_slots::kPollMarkValue
+                          : block.get(remote_slots::kCommand) == 0;
     if (done) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -65,7 +66,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "fgx01ctl: fgx01 is not running (%s)\n", error.c_str());
     return kNotAnswering;
   }
-  if (generator) block->set(RemoteBlocks::kPollMarkSlot, 0);
+  if (generator) block->set(remote_slots::kPollMark, 0);
   for (const auto& [slot, value] : command.writes) block->set(slot, value);
   if (!waitForProgram(*block, command.target, timeout)) {
     std::fprintf(stderr, "fgx01ctl: fgx01 did not take the command within %g s; is it running?\n",

@@ -4,6 +4,7 @@
 
 #include "core/nearest.h"
 #include "core/number_text.h"
+#include "remote/remote_slots.h"
 
 const char* const kRemoteUsage = R"(Usage: fgx01ctl [--timeout SECONDS] COMMAND [VALUES...]
 
@@ -38,18 +39,6 @@ Examples:
 )";
 
 namespace {
-
-constexpr std::size_t kFunctionSlot = 1;
-constexpr std::size_t kFrequencySlot = 2;
-constexpr std::size_t kAmplitudeSlot = 3;
-constexpr std::size_t kOffsetSlot = 4;
-constexpr std::size_t kControlSlot = 10;
-constexpr std::size_t kSweepStopSlot = 20;
-constexpr std::size_t kSweepTimeSlot = 21;
-constexpr std::size_t kNameLengthSlot = 30;
-constexpr std::size_t kLongestName = 219;
-constexpr std::int32_t kOutputOffControlWord = 223;
-constexpr std::int32_t kShowHideCommand = 14;
 
 struct Limits {
   const char* what;
@@ -144,13 +133,15 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   if (name == "show" || name == "hide") {
     if (!values.empty()) return wrongCount("no values");
     command.target = RemoteCommand::Target::Mailbox;
-    command.writes = {{1, name == "show" ? 1 : 0}, {0, kShowHideCommand}};
+    command.writes = {{remote_slots::kArgument, name == "show" ? 1 : 0},
+                      {remote_slots::kCommand, remote_slots::kShowHideCommand}};
     result.command = command;
     return result;
   }
   if (name == "off" || name == "on") {
     if (!values.empty()) return wrongCount("no values");
-    command.writes = {{kControlSlot, name == "off" ? kOutputOffControlWord : 0}};
+    command.writes = {
+        {remote_slots::kControl, name == "off" ? remote_slots::kOutputOffControlWord : 0}};
     result.command = command;
     return result;
   }
@@ -172,13 +163,15 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
       return wrongCount("FILE [FREQ [AMPLITUDE [OFFSET]]]");
     }
     const std::string& file = values[0];
-    if (file.empty() || file.size() > kLongestName || file.find('\0') != std::string::npos) {
+    if (file.empty() || file.size() > static_cast<std::size_t>(remote_slots::kLongestName) ||
+        file.find('\0') != std::string::npos) {
       error = "the library file name must have 1 to 219 characters";
       return result;
     }
-    command.writes.emplace_back(kNameLengthSlot, static_cast<std::int32_t>(file.size()));
+    command.writes.emplace_back(remote_slots::kNameLength, static_cast<std::int32_t>(file.size()));
     for (std::size_t i = 0; i < file.size(); ++i) {
-      command.writes.emplace_back(kNameLengthSlot + 1 + i, static_cast<unsigned char>(file[i]));
+      command.writes.emplace_back(remote_slots::kNameStart + i,
+                                  static_cast<unsigned char>(file[i]));
     }
     first = 1;
   } else if (name == "direct") {
@@ -198,8 +191,8 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
     const auto stop = frequency ? valueAt(1, kSweepFrequency, "") : std::nullopt;
     const auto time = stop ? valueAt(2, kTime, "") : std::nullopt;
     if (!time) return result;
-    command.writes.emplace_back(kSweepStopSlot, *stop);
-    command.writes.emplace_back(kSweepTimeSlot, *time);
+    command.writes.emplace_back(remote_slots::kSweepStop, *stop);
+    command.writes.emplace_back(remote_slots::kSweepTime, *time);
     level = 3;
   } else {
     frequency = valueAt(first, kFrequency, "1k");
@@ -209,11 +202,11 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   const auto offset = amplitude ? valueAt(level + 1, kOffset, "0") : std::nullopt;
   if (!offset) return result;
 
-  command.writes.emplace_back(kControlSlot, 0);
-  command.writes.emplace_back(kFrequencySlot, *frequency);
-  command.writes.emplace_back(kAmplitudeSlot, *amplitude);
-  command.writes.emplace_back(kOffsetSlot, *offset);
-  command.writes.emplace_back(kFunctionSlot, function);
+  command.writes.emplace_back(remote_slots::kControl, 0);
+  command.writes.emplace_back(remote_slots::kFrequency, *frequency);
+  command.writes.emplace_back(remote_slots::kAmplitude, *amplitude);
+  command.writes.emplace_back(remote_slots::kOffset, *offset);
+  command.writes.emplace_back(remote_slots::kFunction, function);
   result.command = command;
   return result;
 }

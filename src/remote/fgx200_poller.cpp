@@ -10,7 +10,7 @@
 #include "core/number_format.h"
 #include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
-#include "remote/remote_blocks.h"
+#include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 #include "remote/shared_block.h"
 #include "waveforms/sweep_toggle.h"
@@ -18,19 +18,6 @@
 namespace {
 
 constexpr int kPollIntervalMs = 50;
-constexpr std::int32_t kHoldControlWord = 221;
-constexpr std::int32_t kOutputOffControlWord = 223;
-constexpr int kSweepFunction = 4;
-constexpr int kLibraryFunction = 5;
-
-// Slots of "FGX200Data".
-constexpr std::size_t kFunctionSlot = 1;
-constexpr std::size_t kFrequencySlot = 2;
-constexpr std::size_t kAmplitudeSlot = 3;
-constexpr std::size_t kOffsetSlot = 4;
-constexpr std::size_t kControlSlot = 10;
-constexpr std::size_t kSweepStopSlot = 20;
-constexpr std::size_t kSweepTimeSlot = 21;
 
 QString generalText(double value) {
   const char separator = QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
@@ -54,24 +41,26 @@ Fgx200Poller::Fgx200Poller(SharedBlock& block, TForm1_fgen& engine,
 
 void Fgx200Poller::Timer5Timer() {
   Timer5.stop();
-  const std::int32_t control = block_.get(kControlSlot);
-  const std::int32_t function = block_.get(kFunctionSlot);
-  const std::int32_t frequency = block_.get(kFrequencySlot);
-  const std::int32_t amplitude = block_.get(kAmplitudeSlot);
-  const std::int32_t offset = block_.get(kOffsetSlot);
-  const std::int32_t sweepStop = block_.get(kSweepStopSlot);
-  const std::int32_t sweepTime = block_.get(kSweepTimeSlot);
+  const std::int32_t control = block_.get(remote_slots::kControl);
+  const std::int32_t function = block_.get(remote_slots::kFunction);
+  const std::int32_t frequency = block_.get(remote_slots::kFrequency);
+  const std::int32_t amplitude = block_.get(remote_slots::kAmplitude);
+  const std::int32_t offset = block_.get(remote_slots::kOffset);
+  const std::int32_t sweepStop = block_.get(remote_slots::kSweepStop);
+  const std::int32_t sweepTime = block_.get(remote_slots::kSweepTime);
 
   if (function == 0) {
     pollDirect(frequency, amplitude, offset);
   } else {
     directMemory_ = {};
-    if (function == kLibraryFunction) {
+    if (function == remote_slots::kLibraryFunction) {
       LibraryFileName = QString::fromLatin1(remoteLibraryFileName(block_));
     }
-    const bool holdStarts = control == kHoldControlWord && previousControlWord_ != kHoldControlWord;
+    const bool holdStarts = control == remote_slots::kHoldControlWord &&
+                            previousControlWord_ != remote_slots::kHoldControlWord;
     if (!holdStarts) {
-      if (control == kOutputOffControlWord && previousControlWord_ != kOutputOffControlWord) {
+      if (control == remote_slots::kOutputOffControlWord &&
+          previousControlWord_ != remote_slots::kOutputOffControlWord) {
         releaseBasicWaveforms();
         engine_.controls().GrSpeedButton14->setChecked(false);
         engine_.state().outputOff = true;
@@ -79,7 +68,7 @@ void Fgx200Poller::Timer5Timer() {
         functionMemory_[0] = 0;
       }
       const std::array<std::int32_t, 4> requested{function, frequency, amplitude, offset};
-      if (control != kOutputOffControlWord && requested != functionMemory_) {
+      if (control != remote_slots::kOutputOffControlWord && requested != functionMemory_) {
         releaseFunction(functionMemory_[0]);
         functionMemory_ = requested;
         applyFunction(remoteFunction(function), frequency / 1000.0, amplitude / 1000.0,
@@ -89,7 +78,7 @@ void Fgx200Poller::Timer5Timer() {
     previousControlWord_ = control;
   }
   Timer5.start();
-  block_.set(RemoteBlocks::kPollMarkSlot, RemoteBlocks::kPollMark);
+  block_.set(remote_slots::kPollMark, remote_slots::kPollMarkValue);
 }
 
 void Fgx200Poller::pollDirect(std::int32_t frequency, std::int32_t amplitude, std::int32_t offset) {
@@ -125,7 +114,7 @@ void Fgx200Poller::releaseFunction(std::int32_t function) {
     case 3:
       runHandler(c.GrSpeedButton13, false);
       break;
-    case kSweepFunction:
+    case remote_slots::kSweepFunction:
       sweepToggle_.SpeedButton3->setChecked(false);
       sweepToggle_.SpeedButton3Click();
       break;
@@ -138,7 +127,7 @@ void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, d
                                  double stopHertz, double seconds) {
   const FrontPanelControls& c = engine_.controls();
   GeneratorState& state = engine_.state();
-  if (function == kSweepFunction) {
+  if (function == remote_slots::kSweepFunction) {
     sweepToggle_.SpeedButton3->setChecked(true);
     releaseBasicWaveforms();
     c.TrackBar4->hide();
@@ -163,7 +152,7 @@ void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, d
   engine_.set_fg(limitRemoteFrequency(hertz), limitRemoteOffset(offset),
                  limitRemoteAmplitude(amplitude));
   state.outputOff = false;
-  if (function != kLibraryFunction) {
+  if (function != remote_slots::kLibraryFunction) {
     QAbstractButton* const waveformButtons[] = {c.GrSpeedButton11, c.GrSpeedButton12,
                                                 c.GrSpeedButton13};
     runHandler(waveformButtons[function - 1], true);

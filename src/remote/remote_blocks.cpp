@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "remote/remote_slots.h"
+
 namespace {
 
 // A start that fails part-way leaves no name behind that it created itself.
@@ -31,7 +33,7 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::open(const std::string& suffix, std:
 
   blocks->firstInstance_ = blocks->generator_->tryLockExclusive();
   if (blocks->firstInstance_ && !blocks->generator_->created() &&
-      blocks->generator_->get(kPollMarkSlot) == kPollMark) {
+      blocks->generator_->get(remote_slots::kPollMark) == remote_slots::kPollMarkValue) {
     blocks->generator_->clear();
     blocks->mailbox_->clear();
   }

@@ -20,8 +20,6 @@ class RemoteBlocks {
   static constexpr std::size_t kGeneratorSize = 1000;
   static constexpr std::size_t kScopeSize = 40000;
   static constexpr std::size_t kMailboxSize = 400;
-  static constexpr std::int32_t kPollMark = 56;
-  static constexpr std::size_t kPollMarkSlot = 5;
 
   // Opens or creates the blocks in their order; nullptr and the reason when one fails. The suffix
   // is appended to every name; tests use it to stay apart from a running program.

@@ -2,14 +2,8 @@
 
 #include <algorithm>
 
+#include "remote/remote_slots.h"
 #include "remote/shared_block.h"
-
-namespace {
-
-constexpr std::size_t kNameLengthSlot = 30;
-constexpr std::int32_t kLongestName = 219;
-
-}  // namespace
 
 int remoteFunction(std::int32_t slot) {
   if (slot > 4) return 5;
@@ -47,11 +41,12 @@ int remoteRangeCode(double hertz) {
 }
 
 std::string remoteLibraryFileName(const SharedBlock& block) {
-  const std::int32_t length = std::min(block.get(kNameLengthSlot), kLongestName);
+  const std::int32_t length =
+      std::min(block.get(remote_slots::kNameLength), remote_slots::kLongestName);
   std::string name;
   for (std::int32_t i = 0; i < length; ++i) {
-    name.push_back(
-        static_cast<char>(block.get(kNameLengthSlot + 1 + static_cast<std::size_t>(i)) & 0xFF));
+    name.push_back(static_cast<char>(
+        block.get(remote_slots::kNameStart + static_cast<std::size_t>(i)) & 0xFF));
   }
   return name;
 }

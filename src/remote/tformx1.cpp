@@ -1,14 +1,11 @@
 #include "remote/tformx1.h"
 
+#include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 
 namespace {
 
 constexpr int kPollIntervalMs = 10;
-constexpr std::int32_t kShowHideCommand = 14;
-// The oscilloscope's status, rewritten on every poll; there is no oscilloscope here, so zeros.
-constexpr std::size_t kFirstStatusSlot = 10;
-constexpr std::size_t kLastStatusSlot = 20;
 
 }  // namespace
 
@@ -26,11 +23,12 @@ TFormx1::TFormx1(SharedBlock& mailbox, QWidget* mainWindow, QWidget* parent)
 
 void TFormx1::FastTimer1Timer() {
   FastTimer1.stop();
-  const std::int32_t command = mailbox_.get(0);
-  const std::int32_t argument = mailbox_.get(1);
-  for (std::size_t slot = kFirstStatusSlot; slot <= kLastStatusSlot; ++slot) mailbox_.set(slot, 0);
-  mailbox_.set(0, 0);
-  if (command == kShowHideCommand) {
+  const std::int32_t command = mailbox_.get(remote_slots::kCommand);
+  const std::int32_t argument = mailbox_.get(remote_slots::kArgument);
+  for (std::size_t slot = remote_slots::kFirstStatus; slot <= remote_slots::kLastStatus; ++slot)
+    mailbox_.set(slot, 0);
+  mailbox_.set(remote_slots::kCommand, 0);
+  if (command == remote_slots::kShowHideCommand) {
     if (argument == 1) {
       mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
       mainWindow_->show();
