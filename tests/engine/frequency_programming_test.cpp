@@ -202,30 +202,23 @@ TEST(SweepFlags, FollowLogAndDirectionOnlyFromTheSweepKindOn) {
   }
 }
 
-TEST(FrequencyPacket, OutsideTheSweepOnlyTheFrequencyMatters) {
-  GeneratorState state = fixedFrequency(WaveformKind::Square, 5, 1000);
-  state.sweepStartFrequency = 10000;
-  state.sweepStopFrequency = 1000;
-  state.sweepTime = 10;
-  state.logarithmicSweep = true;
-  const FrequencyPacket packet = buildFrequencyPacket(computeFrequencyProgram(state));
-  EXPECT_EQ(bytesOf(packet, 3, 10), hexBytes("00 00 00 00 00 00 00 00"));
-  EXPECT_EQ(bytesOf(packet, 11, 16), hexBytes("20 76 05 00 00 00"));
-  EXPECT_EQ(bytesOf(packet, 17, 20), hexBytes("E8 03 00 00"));
-  EXPECT_EQ(packet[21], 0);
-}
-
-TEST(FrequencyPacket, LibraryWaveformKeepsSweepFlagsButNoStep) {
-  GeneratorState state = fixedFrequency(WaveformKind::Library, 5, 1000);
-  state.sweepStartFrequency = 10000;
-  state.sweepStopFrequency = 1000;
-  state.sweepTime = 10;
-  state.logarithmicSweep = true;
-  const FrequencyPacket packet = buildFrequencyPacket(computeFrequencyProgram(state));
-  EXPECT_EQ(bytesOf(packet, 3, 10), hexBytes("00 00 00 00 00 00 00 00"));
-  EXPECT_EQ(bytesOf(packet, 11, 16), hexBytes("20 76 05 00 00 00"));
-  EXPECT_EQ(bytesOf(packet, 17, 20), hexBytes("E8 03 00 00"));
-  EXPECT_EQ(packet[21], 0x06);
+// With the sweep fields set to a downward logarithmic sweep, every kind but the sweep sends no
+// step and 1000 ticks; the library waveform still carries the sweep flags.
+TEST(FrequencyPacket, OutsideTheSweepOnlyTheFrequencyAndTheLibraryFlagsMatter) {
+  const std::pair<WaveformKind, std::uint8_t> cases[] = {
+      {WaveformKind::Square, 0x00}, {WaveformKind::Sine, 0x00}, {WaveformKind::Library, 0x06}};
+  for (const auto& [kind, flags] : cases) {
+    GeneratorState state = fixedFrequency(kind, 5, 1000);
+    state.sweepStartFrequency = 10000;
+    state.sweepStopFrequency = 1000;
+    state.sweepTime = 10;
+    state.logarithmicSweep = true;
+    const FrequencyPacket packet = buildFrequencyPacket(computeFrequencyProgram(state));
+    EXPECT_EQ(bytesOf(packet, 3, 10), hexBytes("00 00 00 00 00 00 00 00")) << waveformCode(kind);
+    EXPECT_EQ(bytesOf(packet, 11, 16), hexBytes("20 76 05 00 00 00")) << waveformCode(kind);
+    EXPECT_EQ(bytesOf(packet, 17, 20), hexBytes("E8 03 00 00")) << waveformCode(kind);
+    EXPECT_EQ(packet[21], flags) << waveformCode(kind);
+  }
 }
 
 TEST(FrequencyPacket, SweepUsesTheStartFrequencyNotTheSetting) {
