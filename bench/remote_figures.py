@@ -8,6 +8,7 @@
     bench/remote_figures.py BUILD_DIR [SECONDS]
 """
 import os
+import random
 import statistics
 import struct
 import subprocess
@@ -61,7 +62,8 @@ def slot_to_report_latency(program, environment, changes=100):
                         raise TimeoutError("no report")
                     time.sleep(0.0005)
                 latencies.append(time.perf_counter() - began)
-                time.sleep(0.06)
+                # A random pause, so that the writes fall anywhere in the 50 ms poll period.
+                time.sleep(0.06 + random.random() * 0.05)
             block.close()
             return 1000 * statistics.median(latencies)
         finally:
