@@ -85,7 +85,6 @@ void TForm1_fgen::Timer8Timer() {
 }
 
 void TForm1_fgen::asetus() {
-  state_.logarithmicSweep = c_.Log->isChecked();
   commands_.asetus();
 }
 

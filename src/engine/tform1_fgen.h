@@ -12,6 +12,10 @@
 
 class TBtnBottomDlg1_fgen;
 
+// The separator the system writes numbers with in the edit boxes. Only "," and "." can be read
+// back, so any other separator falls back to ".".
+char systemDecimalSeparator();
+
 // The generator engine: owns the generator state and the sample tables, turns every change made
 // on the front panel (or by the sequence runner and remote control) into readouts, a preview and
 // command packets. It has no window of its own; it works on the main window's controls.

@@ -29,12 +29,6 @@ std::optional<long double> numberIn(const QLineEdit* edit) {
   return readNumberText(edit->text().toStdString());
 }
 
-// The separator the system writes numbers with. Only "," and "." can be read back, so any other
-// separator falls back to ".".
-char systemDecimalSeparator() {
-  return QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
-}
-
 QString text(const std::string& value) {
   return QString::fromStdString(value);
 }
@@ -59,6 +53,10 @@ long double sweepFieldValue(const QLineEdit* edit, long double maximum) {
 }
 
 }  // namespace
+
+char systemDecimalSeparator() {
+  return QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+}
 
 void TForm1_fgen::Image5Click() {
   if (state_.waveformKind == WaveformKind::Sweep) return;

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSlider>
 #include <QToolButton>
 
@@ -20,8 +19,7 @@ namespace {
 constexpr int kPollIntervalMs = 50;
 
 QString generalText(double value) {
-  const char separator = QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
-  return QString::fromStdString(generalFormat(value, separator));
+  return QString::fromStdString(generalFormat(value, systemDecimalSeparator()));
 }
 
 }  // namespace
