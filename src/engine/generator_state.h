@@ -48,6 +48,9 @@ struct GeneratorState {
   bool sweepRunning = false;
   bool outputOff = true;
   bool levelChanged = false;
+  // A change of waveform, range, frequency or sweep waits for the apply step. It always takes
+  // the frequency packet along, so a pending level change can never hold it back.
+  bool frequencyChanged = false;
   bool sliderFollow = true;
 
   LevelImage levelImage{};

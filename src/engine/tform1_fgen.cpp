@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "core/nearest.h"
-#include "engine/frequency_range.h"
+#include "engine/slider_positions.h"
 #include "panel/image_widget.h"
 #include "panel/preview_curve.h"
 #include "waveforms/laske.h"
@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kDeferredApplyMs = 1000;
 constexpr int kFrequencySliderTop = 90;
+// "100k": the highest range the square wave is offered in.
+constexpr int kSquareLimitRangeCode = 7;
 
 }  // namespace
 
@@ -75,11 +77,15 @@ void TForm1_fgen::Timer8Timer() {
   paintOffsetReadout();
   paintAmplitudeReadout();
   if (state_.waveformKind != WaveformKind::Sweep) paintFrequencyReadout();
-  if (state_.levelChanged) {
+  // Only an amplitude or offset change on its own is sent as a level packet alone.
+  const bool levelOnly = state_.levelChanged && !state_.frequencyChanged;
+  state_.frequencyChanged = false;
+  if (levelOnly) {
     asetus();
     laske();
     state_.levelChanged = false;
   } else {
+    state_.levelChanged = false;
     laske();
   }
 }
@@ -160,13 +166,17 @@ void TForm1_fgen::SpeedButton8Click() {
   selectRange(1);
 }
 
-void TForm1_fgen::selectRange(int rangeCode) {
-  const FrequencyRange& range = *frequencyRange(rangeCode);
+void TForm1_fgen::takeRangeRow(const FrequencyRange& range) {
   state_.rangeCode = range.code;
   state_.readoutDecimals = range.readoutDecimals;
   state_.rangeMinimum = range.minimum;
   state_.rangeMaximum = range.maximum;
   state_.unitText = range.unitText;
+}
+
+void TForm1_fgen::selectRange(int rangeCode) {
+  const FrequencyRange& range = *frequencyRange(rangeCode);
+  takeRangeRow(range);
 
   double& frequency = state_.frequencySetting;
   // A setting that is not a positive number would never reach the range by decades.
@@ -180,15 +190,26 @@ void TForm1_fgen::selectRange(int rangeCode) {
     if (c_.TrackBar4->value() == kFrequencySliderTop) frequency = range.maximum;
     if (c_.TrackBar4->value() == 0) frequency = range.minimum;
   }
-  const auto position = static_cast<int>(
-      nearest((static_cast<long double>(frequency) - range.minimum) * 100 / range.maximum));
-  moveSliderKeepingValue(c_.TrackBar4, position, state_.frequencySetting);
+  moveSliderKeepingValue(c_.TrackBar4,
+                         frequencySliderPosition(frequency, range.minimum, range.maximum),
+                         state_.frequencySetting);
+  state_.frequencyChanged = true;
   processEvents();
   if (state_.waveformKind == WaveformKind::Sweep) {
     read_edit34();
   } else {
     Timer8Timer();
   }
+}
+
+void TForm1_fgen::moveToSquareLimit() {
+  const FrequencyRange& range = *frequencyRange(kSquareLimitRangeCode);
+  takeRangeRow(range);
+  // Exactly the range's top: the slider-position rounding of a range change would land a slider
+  // standing at 0 on the range's bottom, 10 kHz.
+  state_.frequencySetting = range.maximum;
+  moveSliderKeepingValue(c_.TrackBar4, kFrequencySliderTop, state_.frequencySetting);
+  state_.frequencyChanged = true;
 }
 
 void TForm1_fgen::moveSliderKeepingValue(QSlider* slider, int position, double& value) {
@@ -221,6 +242,7 @@ void TForm1_fgen::selectBasicWaveform(QAbstractButton* button, WaveformKind kind
     tables_.ensureSine();
   }
   state_.waveformKind = kind;
+  state_.frequencyChanged = true;
   Timer8Timer();
 }
 
@@ -253,6 +275,7 @@ void TForm1_fgen::TrackBar1Change() {
   if (frequency > state_.rangeMaximum) frequency = state_.rangeMaximum;
   if (position == kFrequencySliderTop) frequency = state_.rangeMaximum;
   state_.frequencySetting = frequency;
+  state_.frequencyChanged = true;
   paintFrequencyReadout();
   timer8_.start();
 }
@@ -281,10 +304,24 @@ void TForm1_fgen::TrackBar3Change() {
 void TForm1_fgen::set_fg(double frequency, double offset, double amplitude) {
   timer8_.stop();
   state_.frequencySetting = frequency;
+  state_.frequencyChanged = true;
   state_.amplitudeSetting = amplitude;
   const std::int64_t code = nearestClamped(offset * 127.0L / 2.5L, INT32_MIN, INT32_MAX) + 127;
   state_.offsetCode = static_cast<std::uint8_t>(code & 0xFF);
   if (!(state_.frequencySetting >= state_.rangeMinimum))
     state_.frequencySetting = state_.rangeMinimum;
   if (state_.frequencySetting > state_.rangeMaximum) state_.frequencySetting = state_.rangeMaximum;
+  followSliders();
+}
+
+void TForm1_fgen::followSliders() {
+  moveSliderKeepingValue(
+      c_.TrackBar4,
+      frequencySliderPosition(state_.frequencySetting, state_.rangeMinimum, state_.rangeMaximum),
+      state_.frequencySetting);
+  moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
+                         state_.amplitudeSetting);
+  c_.TrackBar6->setValue(offsetSliderPosition(state_.offsetCode));
+  // The slider handlers start the deferred apply; the caller applies at once instead.
+  timer8_.stop();
 }

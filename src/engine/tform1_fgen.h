@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "device/hid_link.h"
+#include "engine/frequency_range.h"
 #include "engine/front_panel_controls.h"
 #include "engine/generator_commands.h"
 #include "engine/generator_state.h"
@@ -72,6 +73,11 @@ class TForm1_fgen : public QObject {
 
   void set_fg(double frequency, double offset, double amplitude);
 
+  // The square wave's limit: the "100k" range at its top, 100 kHz, with the frequency slider at
+  // its top. Nothing is applied; the caller applies the square afterwards, so no square above
+  // 100 kHz is ever sent.
+  void moveToSquareLimit();
+
   // Numeric entry: readout clicks open an editor, Enter commits it.
   void Image5Click();
   void Image8Click();
@@ -95,8 +101,12 @@ class TForm1_fgen : public QObject {
 
  private:
   void selectRange(int rangeCode);
+  void takeRangeRow(const FrequencyRange& range);
   void selectBasicWaveform(QAbstractButton* button, WaveformKind kind);
   void moveSliderKeepingValue(QSlider* slider, int position, double& value);
+  // Remote control and the sequence runner set values without the sliders: bring them along so
+  // the panel shows the values the generator gets.
+  void followSliders();
   void startDeferredApply();
   void prepareReadouts();
   void refreshRmsVisibility();

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <optional>
 
-#include "core/nearest.h"
 #include "core/number_format.h"
 #include "core/number_text.h"
 #include "engine/readout_texts.h"
+#include "engine/slider_positions.h"
 #include "engine/tform1_fgen.h"
 #include "panel/image_widget.h"
 
@@ -33,14 +33,17 @@ QString text(const std::string& value) {
   return QString::fromStdString(value);
 }
 
+// An opened entry holds the current value, all of it selected, so that typing replaces it as in
+// any edit box that has just received the focus.
+void openEntry(QLineEdit* edit, const QString& value) {
+  edit->setText(value);
+  edit->selectAll();
+}
+
 long double clampAmplitude(long double volts) {
   if (volts < kAmplitudeMinimum) return kAmplitudeMinimum;
   if (volts > kAmplitudeMaximum) return kAmplitudeMaximum;
   return volts;
-}
-
-int amplitudeSliderPosition(long double volts) {
-  return 100 - static_cast<int>(nearest(10 * volts));
 }
 
 // A sweep field: unreadable text counts as 1, then the value is limited to 1..maximum.
@@ -63,26 +66,28 @@ void TForm1_fgen::Image5Click() {
   c_.Edit1->show();
   c_.Edit5->show();
   c_.Edit5->setText(QString::fromStdString(state_.unitText));
+  // The unit's trailing blanks must not scroll its start out of the narrow box.
+  c_.Edit5->setCursorPosition(0);
   c_.Image5->hide();
-  c_.Edit1->setText(text(frequencyEntryText(state_.frequencySetting, systemDecimalSeparator())));
+  openEntry(c_.Edit1, text(frequencyEntryText(state_.frequencySetting, systemDecimalSeparator())));
   if (c_.window->isVisible()) c_.Edit1->setFocus();
 }
 
 void TForm1_fgen::Image8Click() {
   c_.Edit7->show();
-  c_.Edit7->setText(text(amplitudeEntryText(state_.amplitudeSetting)));
+  openEntry(c_.Edit7, text(amplitudeEntryText(state_.amplitudeSetting)));
   if (c_.window->isVisible()) c_.Edit7->setFocus();
 }
 
 void TForm1_fgen::Image1Click() {
   c_.Edit8->show();
-  c_.Edit8->setText(text(rmsReadoutText(state_.amplitudeSetting)));
+  openEntry(c_.Edit8, text(rmsReadoutText(state_.amplitudeSetting)));
   if (c_.window->isVisible()) c_.Edit8->setFocus();
 }
 
 void TForm1_fgen::Image7Click() {
   c_.Edit6->show();
-  c_.Edit6->setText(text(offsetEntryText(state_.offsetCode)));
+  openEntry(c_.Edit6, text(offsetEntryText(state_.offsetCode)));
 }
 
 void TForm1_fgen::Edit1KeyDown(int key) {
@@ -90,13 +95,14 @@ void TForm1_fgen::Edit1KeyDown(int key) {
   const std::optional<long double> value = numberIn(c_.Edit1);
   if (value && *value >= state_.rangeMinimum - kRangeTolerance && *value <= state_.rangeMaximum) {
     state_.frequencySetting = static_cast<double>(*value);
-    const auto position =
-        static_cast<int>(nearest((*value - state_.rangeMinimum) * 100 / state_.rangeMaximum));
-    moveSliderKeepingValue(c_.TrackBar4, position, state_.frequencySetting);
+    moveSliderKeepingValue(
+        c_.TrackBar4, frequencySliderPosition(*value, state_.rangeMinimum, state_.rangeMaximum),
+        state_.frequencySetting);
     c_.Edit1->hide();
     c_.Edit5->hide();
     c_.Image5->show();
     paintFrequencyReadout();
+    state_.frequencyChanged = true;
     processEvents();
     Timer8Timer();
   }
@@ -160,7 +166,7 @@ void TForm1_fgen::Edit5KeyDown(int key) {
     state_.offsetCode = offsetCodeFromVolts(volts);
     c_.Edit6->hide();
     processEvents();
-    c_.TrackBar6->setValue(255 - state_.offsetCode);
+    c_.TrackBar6->setValue(offsetSliderPosition(state_.offsetCode));
   }
   c_.Edit6->hide();
   processEvents();
@@ -194,6 +200,7 @@ void TForm1_fgen::read_edit34() {
   const long double time = sweepFieldValue(c_.Edit9, kSweepTimeMaximum);
   c_.Edit9->setText(text(generalFormat(time, separator)));
   state_.sweepTime = static_cast<double>(time);
+  state_.frequencyChanged = true;
   processEvents();
   Timer8Timer();
   c_.Timer91->start();

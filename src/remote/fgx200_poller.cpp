@@ -128,6 +128,8 @@ void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, d
   if (function == remote_slots::kSweepFunction) {
     sweepToggle_.SpeedButton3->setChecked(true);
     releaseBasicWaveforms();
+    // The panel shows the sweep: its Sweep button down, the sweep fields enabled.
+    c.GrSpeedButton14->setChecked(true);
     c.TrackBar4->hide();
     c.Panel7->show();
     engine_.paintSweepText(QString::fromStdString(remoteSweepReadoutText()));

@@ -195,11 +195,7 @@ void TForm1::buildSweepPanel() {
   StopSweep = new QPushButton(QStringLiteral("Stop Sweep"), Panel7);
   StopSweep->setGeometry(92, 120, 73, 21);
   StopSweep->setCheckable(true);
-  for (QWidget* control :
-       {static_cast<QWidget*>(StartSweep), static_cast<QWidget*>(StopSweep),
-        static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit9)}) {
-    control->setEnabled(false);
-  }
+  enableSweepControls(false);
 }
 
 void TForm1::buildOutputGroup(QWidget* client) {
@@ -342,6 +338,9 @@ void TForm1::wireControls() {
   connect(GrSpeedButton12, &QToolButton::clicked, this, &TForm1::GrSpeedButton12Click);
   connect(GrSpeedButton13, &QToolButton::clicked, this, &TForm1::GrSpeedButton13Click);
   connect(GrSpeedButton14, &QToolButton::clicked, this, &TForm1::GrSpeedButton14Click);
+  // The sweep fields follow the Sweep button whoever moves it: a click, remote control or the
+  // sequence runner.
+  connect(GrSpeedButton14, &QToolButton::toggled, this, &TForm1::enableSweepControls);
   connect(GrSpeedButton3, &QToolButton::clicked, this, &TForm1::GrSpeedButton3Click);
   connect(GrSpeedButton4, &QToolButton::clicked, this, &TForm1::GrSpeedButton4Click);
   connect(GrSpeedButton5, &QToolButton::clicked, this, &TForm1::GrSpeedButton5Click);
@@ -370,6 +369,9 @@ void TForm1::wireControls() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+    return keepEntrySelectedOnFocusClick(watched, event);
+  }
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -383,6 +385,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Edit9) engine_->Edit9KeyDown(code);
   // Enter is the commit; every other key is ordinary typing for the edit box.
   return enter;
+}
+
+// A readout's entry opens with its value selected. The click that puts the focus into it (the
+// offset entry waits for one) keeps that selection, so typing still replaces the value; later
+// clicks place the cursor as usual. The focus arrives before the click itself is delivered.
+bool TForm1::keepEntrySelectedOnFocusClick(QObject* watched, QEvent* event) {
+  if (watched != Edit1 && watched != Edit7 && watched != Edit6 && watched != Edit8) return false;
+  auto* entry = static_cast<QLineEdit*>(watched);
+  if (event->type() == QEvent::FocusIn) {
+    const bool byMouse = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+    entryFocusedByClick_ = byMouse ? entry : nullptr;
+    return false;
+  }
+  if (entry != entryFocusedByClick_) return false;
+  entryFocusedByClick_ = nullptr;
+  entry->selectAll();
+  return true;
 }
 
 void TForm1::pressWaveformButton(QToolButton* button) {
@@ -410,14 +429,15 @@ void TForm1::GrSpeedButton11Click() {
 void TForm1::GrSpeedButton12Click() {
   pressWaveformButton(GrSpeedButton12);
   engine_->state().sweepRunning = false;
+  // The square wave is not offered in the 1 MHz range: it goes to 100 kHz before anything is
+  // sent, so the generator never gets a square it cannot make.
+  if (GrSpeedButton3->isChecked()) {
+    pressRangeButton(GrSpeedButton4);
+    engine_->moveToSquareLimit();
+  }
   engine_->SpeedButton11Click();
   engine_->state().sweepBaseWaveform = WaveformKind::Square;
   GrSpeedButton3->setEnabled(false);
-  // The square wave is not offered in the 1 MHz range: move to 100 kHz.
-  if (GrSpeedButton3->isChecked()) {
-    engine_->state().frequencySetting = 100;
-    GrSpeedButton4Click();
-  }
 }
 
 void TForm1::GrSpeedButton13Click() {
@@ -431,7 +451,9 @@ void TForm1::GrSpeedButton13Click() {
 void TForm1::GrSpeedButton14Click() {
   pressWaveformButton(GrSpeedButton14);
   engine_->SpeedButton1Click();
-  const bool sweeping = GrSpeedButton14->isChecked();
+}
+
+void TForm1::enableSweepControls(bool sweeping) {
   for (QWidget* control :
        {static_cast<QWidget*>(StartSweep), static_cast<QWidget*>(StopSweep),
         static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit9)}) {
@@ -440,6 +462,12 @@ void TForm1::GrSpeedButton14Click() {
 }
 
 void TForm1::GrSpeedButton3Click() {
+  // Only remote control reaches this while the square wave is on (the button is disabled then).
+  // The 1 MHz range cannot carry a square, so the square goes off before the range changes.
+  if (GrSpeedButton12->isChecked()) {
+    GrSpeedButton12->setChecked(false);
+    GrSpeedButton12Click();
+  }
   pressRangeButton(GrSpeedButton3);
   engine_->SpeedButton2Click();
 }

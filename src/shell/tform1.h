@@ -158,6 +158,8 @@ class TForm1 : public QMainWindow {
   FrontPanelControls frontPanelControls();
   void pressRangeButton(QToolButton* button);
   void pressWaveformButton(QToolButton* button);
+  void enableSweepControls(bool sweeping);
+  bool keepEntrySelectedOnFocusClick(QObject* watched, QEvent* event);
   void FormCreate();
   void FormClose();
   bool storeSettings();
@@ -170,4 +172,5 @@ class TForm1 : public QMainWindow {
   bool closed_ = false;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
+  QLineEdit* entryFocusedByClick_ = nullptr;
 };

@@ -20,6 +20,8 @@ TBtnBottomDlg1_fgen::TBtnBottomDlg1_fgen(TForm1_fgen& engine, QWidget* parent)
 void TBtnBottomDlg1_fgen::SpeedButton3Click() {
   const FrontPanelControls& c = engine_.controls();
   GeneratorState& state = engine_.state();
+  // The front panel's Sweep button shows the toggle's state, whoever moved the toggle.
+  c.GrSpeedButton14->setChecked(SpeedButton3->isChecked());
   if (SpeedButton3->isChecked()) {
     c.GrSpeedButton11->setChecked(false);
     c.GrSpeedButton12->setChecked(false);

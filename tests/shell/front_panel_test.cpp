@@ -87,11 +87,12 @@ TEST_F(FrontPanelTest, ButtonCancelsAPendingSliderApply) {
   window->TrackBar7->setValue(38);
   bus.writes.clear();
   click(window->GrSpeedButton11);  // released: one level packet, output off
-  // Pressed again: the pending amplitude change makes it a level-only apply.
+  // Pressed again: a waveform change sends its frequency packet even with the amplitude change
+  // pending, and the level packet carries the new amplitude; nothing follows a second later.
   click(window->GrSpeedButton11);
   QTest::qWait(1300);
-  EXPECT_EQ(reports(),
-            (std::vector<Bytes>{levelReport(127, 150, 0, 0, 1), levelReport(127, 150, 0, 1, 1)}));
+  EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 150, 0, 0, 1), kOneKilohertz,
+                                           levelReport(127, 150, 0, 1, 1)}));
 }
 
 TEST_F(FrontPanelTest, RangeSwitchingKeepsTheDigitsAndTheSliderAtTheTop) {

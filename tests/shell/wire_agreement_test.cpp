@@ -1,0 +1,314 @@
+#include <unistd.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <functional>
+
+#include "front_panel_fixture.h"
+#include "remote/fgx200_poller.h"
+#include "remote/remote_blocks.h"
+#include "remote/tformx1.h"
+
+// After any of these actions has settled, the generator holds what the panel shows: every case
+// checks the exact reports and the panel's own picture of the state.
+
+namespace {
+
+// Frequency words, worked out longhand: 16 x nearest(F x 2^28 / 12e6).
+const Bytes k100Hz = frequencyReport(0xD0, 0x8B, 0x00);
+const Bytes k550Hz = frequencyReport(0xF0, 0x00, 0x03);
+const Bytes k1kHz = frequencyReport(0x20, 0x76, 0x05);
+const Bytes k100kHz = frequencyReport(0x20, 0x22, 0x22, 0x02);
+const Bytes k700kHz = frequencyReport(0xF0, 0xEE, 0xEE, 0x0E);
+const Bytes k1MHz = frequencyReport(0x50, 0x55, 0x55, 0x15);
+// 1000 Hz to 10000 Hz in 10 s, linear.
+const Bytes kLinearSweep =
+    expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0x00, 0x00,
+                   0x20, 0x76, 0x05, 0x00, 0x00, 0x00, 0xA0, 0x0F, 0x00, 0x00, 0x00});
+
+// The cases' actions reach into the fixture, so its helpers are public.
+class WireAgreementTest : public FrontPanelTest {
+ public:
+  using FrontPanelTest::bus;
+  using FrontPanelTest::click;
+  using FrontPanelTest::reports;
+  using FrontPanelTest::window;
+
+ protected:
+  void SetUp() override {
+    FrontPanelTest::SetUp();
+    std::string error;
+    blocks = RemoteBlocks::open("-wire-" + std::to_string(::getpid()), error);
+    ASSERT_NE(blocks, nullptr) << error;
+  }
+
+  void TearDown() override {
+    FrontPanelTest::TearDown();
+    window.reset();
+    blocks.reset();
+  }
+
+ public:
+  void startWithRemote() {
+    plugGenerator();
+    window = std::make_unique<TForm1>(link, folders, blocks.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    waitForProbe();
+    window->Remote->Timer5.stop();
+    window->Formx1->FastTimer1.stop();
+    bus.writes.clear();
+  }
+
+  // One remote function command, picked up by one poll.
+  void remote(std::int32_t function, std::int32_t millihertz, std::int32_t millivolts,
+              std::int32_t offsetMillivolts, std::int32_t stopMillihertz = 0,
+              std::int32_t milliseconds = 0) {
+    SharedBlock& block = blocks->FGX200Data();
+    block.set(1, function);
+    block.set(2, millihertz);
+    block.set(3, millivolts);
+    block.set(4, offsetMillivolts);
+    block.set(20, stopMillihertz);
+    block.set(21, milliseconds);
+    window->Remote->Timer5Timer();
+    window->Remote->Timer5.stop();
+  }
+
+  // Opens a readout's entry and types as a user would: no clearing first.
+  void enter(ImageWidget* readout, QLineEdit* entry, const QString& text, bool clickInto = false) {
+    click(readout);
+    ASSERT_TRUE(entry->isVisible());
+    if (clickInto) click(entry);
+    QTest::keyClicks(entry, text);
+    QTest::keyClick(entry, Qt::Key_Return);
+  }
+
+  // Waits out a pending deferred apply, then a little longer for anything that should not come.
+  void settle() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->engine().Timer8().isActive(); }, 2000));
+    QTest::qWait(50);
+  }
+
+  std::unique_ptr<RemoteBlocks> blocks;
+};
+
+struct AgreementCase {
+  const char* situation;
+  std::function<void(WireAgreementTest&)> actions;  // from a panel showing Sine at 1 kHz
+  std::vector<Bytes> reports;                       // after the actions, in order
+  const char* frequencyReadout;
+  const char* amplitudeReadout;
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class Agreement : public WireAgreementTest, public ::testing::WithParamInterface<AgreementCase> {};
+
+TEST_P(Agreement, GeneratorHoldsWhatThePanelShows) {
+  const AgreementCase& c = GetParam();
+  startWithRemote();
+  click(window->GrSpeedButton11);
+  bus.writes.clear();
+  c.actions(*this);
+  settle();
+  EXPECT_EQ(reports(), c.reports);
+  EXPECT_EQ(window->Image5->lastText(), c.frequencyReadout);
+  EXPECT_EQ(window->Image8->lastText(), c.amplitudeReadout);
+}
+
+// 8 Vpp sine: nearest(0.95 x 8 x 25.5) = nearest(193.8) = 194.
+// 3 Vpp sine at 1000 kHz: nearest(72.675) = 73, boosted by 1.16: nearest(84.68) = 85.
+// 5 Vpp square: 121, no boost in any range.
+// 5 Vpp sine at 1000 kHz: 121 x 1.16 = 140.36, 140; at 700 kHz: 121 x 1.08 = 130.68, 131.
+// 1 V RMS: 2.828427 Vpp: nearest(68.517) = 69.
+// Offset 1 V: code 127 + nearest(50.8) = 178; trim 5: nearest(0.95 x 51 + 127) = 175.
+const AgreementCase kAgreementCases[] = {
+    {"amplitude slider, then 100Hz within the deferred apply",
+     [](WireAgreementTest& t) {
+       t.window->TrackBar7->setValue(20);
+       QTest::qWait(200);
+       t.click(t.window->GrSpeedButton7);
+     },
+     {k100Hz, levelReport(127, 194, 0, 1, 1)},
+     "100.000 Hz       ",
+     "8.00  "},
+    {"typed amplitude, then 1M",
+     [](WireAgreementTest& t) {
+       t.enter(t.window->Image8, t.window->Edit7, "3");
+       t.click(t.window->GrSpeedButton3);
+     },
+     {k1MHz, levelReport(127, 85, 0, 1, 1)},
+     "1000.00 kHz       ",
+     "3.00  "},
+    {"amplitude slider, then Sweep",
+     [](WireAgreementTest& t) {
+       t.window->TrackBar7->setValue(20);
+       t.click(t.window->GrSpeedButton14);
+     },
+     {kLinearSweep, levelReport(127, 194, 1, 1, 6)},
+     "SWEEP Sine       ",
+     "8.00  "},
+    {"frequency and amplitude sliders within one deferred apply",
+     [](WireAgreementTest& t) {
+       t.window->TrackBar4->setValue(45);
+       t.window->TrackBar7->setValue(20);
+     },
+     {k550Hz, levelReport(127, 194, 0, 1, 1)},
+     "550.00 Hz       ",
+     "8.00  "},
+    {"amplitude slider alone: one level packet",
+     [](WireAgreementTest& t) { t.window->TrackBar7->setValue(20); },
+     {levelReport(127, 194, 0, 1, 1)},
+     "1000.00 Hz       ",
+     "8.00  "},
+    {"1M, typed 100 puts the slider at 0, then Sqr",
+     [](WireAgreementTest& t) {
+       t.click(t.window->GrSpeedButton3);
+       t.enter(t.window->Image5, t.window->Edit1, "100");
+       ASSERT_EQ(t.window->TrackBar4->value(), 0);
+       t.bus.writes.clear();
+       t.click(t.window->GrSpeedButton12);
+     },
+     {k100kHz, levelReport(127, 121, 0, 1, 2)},
+     "100.000 kHz       ",
+     "5.00  "},
+    {"1M at 700 kHz, then Sqr",
+     [](WireAgreementTest& t) {
+       t.click(t.window->GrSpeedButton3);
+       t.enter(t.window->Image5, t.window->Edit1, "700");
+       t.bus.writes.clear();
+       t.click(t.window->GrSpeedButton12);
+     },
+     {k100kHz, levelReport(127, 121, 0, 1, 2)},
+     "100.000 kHz       ",
+     "5.00  "},
+    {"remote square at 2 GHz",
+     [](WireAgreementTest& t) { t.remote(2, 2000000000, 5000, 0); },
+     {k1MHz, levelReport(127, 140, 0, 1, 1), k100kHz, levelReport(127, 121, 0, 1, 2)},
+     "100.000 kHz       ",
+     "5.00  "},
+    {"square from the panel, then remote sine at 700 kHz",
+     [](WireAgreementTest& t) {
+       t.click(t.window->GrSpeedButton12);
+       t.bus.writes.clear();
+       t.remote(1, 700000000, 5000, 0);
+     },
+     {levelReport(127, 121, 0, 0, 2), levelReport(127, 121, 0, 0, 2), k700kHz,
+      levelReport(127, 131, 0, 1, 1)},
+     "700.00 kHz       ",
+     "5.00  "},
+    {"typed amplitude replaces the old value",
+     [](WireAgreementTest& t) { t.enter(t.window->Image8, t.window->Edit7, "3"); },
+     {levelReport(127, 73, 0, 1, 1)},
+     "1000.00 Hz       ",
+     "3.00  "},
+    {"typed RMS replaces the old value",
+     [](WireAgreementTest& t) { t.enter(t.window->Image2, t.window->Edit8, "1"); },
+     {levelReport(127, 69, 0, 1, 1)},
+     "1000.00 Hz       ",
+     "2.83  "},
+    {"typed frequency replaces the old value",
+     [](WireAgreementTest& t) { t.enter(t.window->Image5, t.window->Edit1, "550"); },
+     {k550Hz, levelReport(127, 121, 0, 1, 1)},
+     "550.00 Hz       ",
+     "5.00  "},
+    {"typed offset, after the click into its box, replaces the old value",
+     [](WireAgreementTest& t) {
+       t.enter(t.window->Image7, t.window->Edit6, "1", true);
+       EXPECT_EQ(t.window->Image7->lastText(), "1.00  ");
+     },
+     {levelReport(175, 121, 0, 1, 1)},
+     "1000.00 Hz       ",
+     "5.00  "},
+    {"remote sweep, then remote sine at 1 kHz",
+     [](WireAgreementTest& t) {
+       t.remote(4, 1000000, 5000, 0, 10000000, 10000);
+       EXPECT_TRUE(t.window->GrSpeedButton14->isChecked());
+       for (QWidget* control :
+            {static_cast<QWidget*>(t.window->Edit3), static_cast<QWidget*>(t.window->Edit4),
+             static_cast<QWidget*>(t.window->Edit9), static_cast<QWidget*>(t.window->StartSweep),
+             static_cast<QWidget*>(t.window->StopSweep)}) {
+         EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+       }
+       EXPECT_EQ(t.reports(), (std::vector<Bytes>{kLinearSweep, levelReport(127, 121, 1, 1, 6)}));
+       t.bus.writes.clear();
+       t.remote(1, 1000000, 5000, 0);
+       EXPECT_FALSE(t.window->GrSpeedButton14->isChecked());
+       EXPECT_TRUE(t.window->GrSpeedButton11->isChecked());
+       EXPECT_FALSE(t.window->Edit3->isEnabled());
+       EXPECT_FALSE(t.window->StartSweep->isEnabled());
+     },
+     // Leaving the sweep switches the output off (twice: the release, then the range change,
+     // which restarts the sweep with the output still off); then the sine in the "10k" range.
+     {levelReport(127, 121, 1, 0, 6), levelReport(127, 121, 1, 0, 6), k1kHz,
+      levelReport(127, 121, 0, 1, 1)},
+     "1000.0 Hz       ",
+     "5.00  "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Agreement, ::testing::ValuesIn(kAgreementCases));
+
+// Walks the reports as the generator receives them: a square (level packet with waveform 2 and
+// the output on) must never stand together with a frequency word above 100 kHz.
+bool squareAbove100kHzSent(const std::vector<Bytes>& reports) {
+  const std::uint64_t limit = 0x02222220;  // the word of 100 kHz
+  std::uint64_t word = 0;
+  bool square = false;
+  for (const Bytes& report : reports) {
+    if (report[2] == 2) {
+      word = 0;
+      for (int i = 0; i < 6; ++i) word |= std::uint64_t{report[12 + i]} << (8 * i);
+    }
+    if (report[2] == 5) square = report[9] == 2 && report[8] == 1;
+    if (square && word > limit) return true;
+  }
+  return false;
+}
+
+TEST_F(WireAgreementTest, NoSquareAbove100kHzOnTheWireWhateverTheOrder) {
+  startWithRemote();
+  click(window->GrSpeedButton11);
+  click(window->GrSpeedButton3);
+  click(window->GrSpeedButton12);
+  remote(2, 700000000, 5000, 0);
+  click(window->GrSpeedButton12);  // released
+  click(window->GrSpeedButton12);  // pressed again in "100k"
+  remote(1, 900000000, 5000, 0);
+  remote(2, 2000000000, 3000, 0);
+  settle();
+  ASSERT_FALSE(bus.writes.empty());
+  EXPECT_FALSE(squareAbove100kHzSent(reports()));
+  EXPECT_TRUE(window->GrSpeedButton4->isChecked());
+  EXPECT_FALSE(window->GrSpeedButton3->isEnabled());
+  EXPECT_EQ(reports().back(), levelReport(127, 73, 0, 1, 2));
+}
+
+TEST_F(WireAgreementTest, TheFrequencyUnitShowsItsStart) {
+  startConnected();
+  click(window->GrSpeedButton11);
+  click(window->Image5);
+  QLineEdit* unit = window->Edit5;
+  ASSERT_TRUE(unit->isVisible());
+  EXPECT_EQ(unit->text(), " Hz       ");
+  // The box drawn as it is must look like the same box holding the unit without its trailing
+  // blanks, which cannot scroll.
+  QLineEdit reference(unit->parentWidget());
+  reference.setGeometry(unit->geometry());
+  reference.setFont(unit->font());
+  reference.setStyleSheet(unit->styleSheet());
+  reference.setReadOnly(true);
+  reference.setEnabled(false);
+  reference.setText(QStringLiteral(" Hz"));
+  reference.setCursorPosition(0);
+  reference.show();
+  unit->raise();
+  EXPECT_EQ(unit->grab().toImage(), reference.grab().toImage());
+}
+
+}  // namespace
