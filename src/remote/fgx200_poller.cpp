@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/number_format.h"
@@ -60,7 +62,11 @@ void Fgx200Poller::Timer5Timer() {
       if (control == remote_slots::kOutputOffControlWord &&
           previousControlWord_ != remote_slots::kOutputOffControlWord) {
         releaseBasicWaveforms();
-        engine_.controls().GrSpeedButton14->setChecked(false);
+        const FrontPanelControls& c = engine_.controls();
+        c.GrSpeedButton14->setChecked(false);
+        // As when Sweep is released by hand: a held output shows no running sweep.
+        c.Timer91->stop();
+        c.Bar1->setValue(0);
         engine_.state().outputOff = true;
         engine_.Disable();
         functionMemory_[0] = 0;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -287,6 +288,23 @@ TEST_F(WireAgreementTest, NoSquareAbove100kHzOnTheWireWhateverTheOrder) {
   EXPECT_TRUE(window->GrSpeedButton4->isChecked());
   EXPECT_FALSE(window->GrSpeedButton3->isEnabled());
   EXPECT_EQ(reports().back(), levelReport(127, 73, 0, 1, 2));
+}
+
+TEST_F(WireAgreementTest, RemoteOutputOffEndsTheSweepOnThePanel) {
+  startWithRemote();
+  remote(4, 1000000, 5000, 0, 10000000, 10000);
+  ASSERT_TRUE(window->Timer91.isActive());
+  bus.writes.clear();
+  blocks->FGX200Data().set(10, 223);
+  window->Remote->Timer5Timer();
+  window->Remote->Timer5.stop();
+  settle();
+  EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 1, 0, 6)}));
+  EXPECT_FALSE(window->GrSpeedButton14->isChecked());
+  EXPECT_FALSE(window->Edit3->isEnabled());
+  EXPECT_FALSE(window->StopSweep->isEnabled());
+  EXPECT_FALSE(window->Timer91.isActive());
+  EXPECT_EQ(window->Bar1->value(), 0);
 }
 
 TEST_F(WireAgreementTest, TheFrequencyUnitShowsItsStart) {
