@@ -59,6 +59,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("FGX01"));
   QApplication::setApplicationVersion(QStringLiteral(FGX01_VERSION));
 
+  // Before the blocks exist, so that no signal can end the program with their names left behind.
+  UnixSignals terminationSignals;
+
   std::string blocksError;
   const std::unique_ptr<RemoteBlocks> remote = RemoteBlocks::open("", blocksError);
   if (!remote) {
@@ -77,9 +80,14 @@ int main(int argc, char* argv[]) {
   HidLink link(*bus);
 
   TForm1 window(link, programFolders(), remote.get());
-  UnixSignals terminationSignals;
   QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, &window,
                    &QWidget::close);
+  QObject::connect(&window, &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
+  if (terminationSignals.requested()) {
+    // A signal came while the window was being made: nothing to wait for.
+    window.close();
+    return 0;
+  }
   window.show();
   return QApplication::exec();
 }

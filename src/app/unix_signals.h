@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a Qt signal on the GUI thread, so that a logout or Ctrl+C closes
-// the main window in the orderly way (close command sent, settings written).
+// Turns SIGTERM, SIGINT and SIGHUP into one Qt signal on the GUI thread, so that a logout, Ctrl+C
+// or a closed terminal closes the main window in the orderly way (close command sent, settings
+// written). A burst of signals comes out as one request per pass of the event loop.
 class UnixSignals : public QObject {
   Q_OBJECT
 
@@ -13,11 +14,15 @@ class UnixSignals : public QObject {
   explicit UnixSignals(QObject* parent = nullptr);
   ~UnixSignals() override;
 
+  // Whether a termination signal came in, even before anyone listened.
+  bool requested() const { return requested_; }
+
  signals:
   void terminationRequested();
 
  private:
-  void readSignal();
+  void readSignals();
 
   QSocketNotifier* notifier_ = nullptr;
+  bool requested_ = false;
 };

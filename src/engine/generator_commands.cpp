@@ -8,7 +8,7 @@ GeneratorCommands::GeneratorCommands(GeneratorState& state, HidLink& link)
     : state_(state), link_(link) {}
 
 bool GeneratorCommands::maySend() const {
-  return !state_.demoMode && link_.deviceOpen();
+  return !closed_ && !state_.demoMode && link_.deviceOpen();
 }
 
 void GeneratorCommands::Button1Click() {
@@ -32,4 +32,5 @@ void GeneratorCommands::asetus() {
 void GeneratorCommands::sendCloseCommand() {
   const std::uint8_t command[] = {kCloseCommand};
   link_.USBWrite(command);
+  closed_ = true;
 }

@@ -10,6 +10,7 @@ class GeneratorCommands {
  public:
   GeneratorCommands(GeneratorState& state, HidLink& link);
 
+  // False also once the close command has gone out: the generator hears nothing after it.
   bool maySend() const;
 
   // Sends the level image, its flag bytes refreshed from the state first.
@@ -18,10 +19,12 @@ class GeneratorCommands {
   void Button2Click();
   // Recomputes the level image from the state and trims, then sends it through Button1Click.
   void asetus();
-  // Tells the generator the program is closing.
+  // Tells the generator the program is closing. It is the last thing the generator gets.
   void sendCloseCommand();
+  bool closed() const { return closed_; }
 
  private:
   GeneratorState& state_;
   HidLink& link_;
+  bool closed_ = false;
 };

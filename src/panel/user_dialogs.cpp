@@ -1,13 +1,39 @@
 #include "panel/user_dialogs.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace {
 
 // Texts may break their lines with a carriage return alone, which a label would not show.
 QString withLineBreaks(QString text) {
   return text.replace("\r\n", "\n").replace('\r', '\n');
+}
+
+// The boxes of a run without a screen (the offscreen platform): no one could answer a box, so its
+// text goes to stderr and the program goes on as if it had been answered.
+class TextDialogs : public UserDialogs {
+ public:
+  void information(QWidget*, const QString& text, QPoint) override {
+    say(QStringLiteral("FGX01"), text);
+  }
+  void warning(QWidget*, const QString& title, const QString& text) override { say(title, text); }
+  void error(QWidget*, const QString& title, const QString& text) override { say(title, text); }
+  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+
+ private:
+  static void say(const QString& title, const QString& text) {
+    std::fprintf(stderr, "fgx01: %s: %s\n", qPrintable(title),
+                 qPrintable(withLineBreaks(text).replace('\n', ' ')));
+  }
+};
+
+bool runsWithoutScreen() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 class QtDialogs : public UserDialogs {
@@ -41,7 +67,10 @@ UserDialogs* installed = nullptr;
 
 UserDialogs& userDialogs() {
   static QtDialogs real;
-  return installed != nullptr ? *installed : real;
+  static TextDialogs text;
+  if (installed != nullptr) return *installed;
+  if (runsWithoutScreen()) return text;
+  return real;
 }
 
 void setUserDialogs(UserDialogs* dialogs) {

@@ -144,6 +144,11 @@ class TForm1 : public QMainWindow {
   void Timer3Timer();
   void applySkin(int number);
 
+ signals:
+  // The close sequence has run (close command sent, settings stored): the program ends now.
+  void closeSequenceDone();
+
+ public:
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +168,7 @@ class TForm1 : public QMainWindow {
   void FormCreate();
   void FormClose();
   bool storeSettings();
+  void stopEveryTimer();
 
   HidLink& link_;
   ProgramFolders folders_;
@@ -170,6 +176,7 @@ class TForm1 : public QMainWindow {
   int skinNumber_ = 1;
   int startupTicks_ = 0;
   bool closed_ = false;
+  bool calibrationRead_ = false;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
   QLineEdit* entryFocusedByClick_ = nullptr;

@@ -1,13 +1,19 @@
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
 #include "engine/tform8.h"
 #include "panel/user_dialogs.h"
+#include "remote/fgx200_poller.h"
+#include "remote/tformx1.h"
 #include "shell/settings_file.h"
 #include "shell/skins.h"
 #include "shell/tform1.h"
+#include "shell/window_placement.h"
+#include "waveforms/tform900.h"
 
 namespace {
 
@@ -24,10 +30,19 @@ void TForm1::FormCreate() {
   settings_ = std::make_unique<SettingsFile>(
       QDir(folders_.settings).filePath(QStringLiteral("FGX01.ini")).toStdString());
   SettingsFile& ini = *settings_;
-  move(x(), ini.readInteger(kPositionSection, "Top", y()));
-  move(ini.readInteger(kPositionSection, "Left", x()), y());
-  resize(ini.readInteger(kPositionSection, "Width", width()), height());
-  resize(width(), ini.readInteger(kPositionSection, "Height", height()));
+  // Each stored number falls back to the window's own; the window is then kept whole on a
+  // screen with a usable size, since the file may hold anything.
+  const int top = ini.readInteger(kPositionSection, "Top", y());
+  const int left = ini.readInteger(kPositionSection, "Left", x());
+  const int storedWidth = ini.readInteger(kPositionSection, "Width", width());
+  const int storedHeight = ini.readInteger(kPositionSection, "Height", height());
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    screens.push_back(screen->availableGeometry());
+  }
+  const QRect shown = placeWindow(left, top, storedWidth, storedHeight, screens);
+  move(shown.topLeft());
+  resize(shown.size());
   skinNumber_ = ini.readInteger(kMenuSection, "Skin", 1);
   applySkinLook(kDesignTimeSkin);
   startupTicks_ = 0;
@@ -41,6 +56,7 @@ void TForm1::Timer3Timer() {
   trims.Offset = settings_->readInteger(kCalibrationSection, "Offset", trims.Offset);
   trims.Gain_1 = settings_->readInteger(kCalibrationSection, "Gain_1", trims.Gain_1);
   trims.Gain_2 = settings_->readInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
+  calibrationRead_ = true;
   Form8->showTrims();
   applySkin(skinNumber_);
   link_.test0();
@@ -72,15 +88,29 @@ void TForm1::applySkin(int number) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!closed_) {
-    closed_ = true;
-    FormClose();
-  }
   event->accept();
+  if (closed_) return;
+  closed_ = true;
+  FormClose();
+  // Also when the window was hidden by remote control, which no window-closed rule would see.
+  emit closeSequenceDone();
+}
+
+void TForm1::stopEveryTimer() {
+  Timer3.stop();
+  Timer91.stop();
+  engine_->Timer8().stop();
+  if (Remote != nullptr) Remote->Timer5.stop();
+  if (Formx1 != nullptr) Formx1->FastTimer1.stop();
+  Form900->Timer1.stop();
+  Form900->FastTimer1.stop();
+  Form900->Timer3.stop();
 }
 
 void TForm1::FormClose() {
-  Timer3.stop();
+  // Nothing may reach the generator after the close command; a box below runs its own event
+  // loop, in which these timers would otherwise go on.
+  stopEveryTimer();
   engine_->FormClose(folders_.program);
   if (!storeSettings()) {
     userDialogs().error(
@@ -101,9 +131,11 @@ bool TForm1::storeSettings() {
                   ini.writeInteger(kPositionSection, "Height", height()))) {
     return false;
   }
+  if (!ini.writeInteger(kMenuSection, "Skin", skinNumber_)) return false;
+  // Trims never read (a close within the first ticks) must not replace the stored ones.
+  if (!calibrationRead_) return true;
   const CalibrationTrims& trims = engine_->state().trims;
-  return ini.writeInteger(kMenuSection, "Skin", skinNumber_) &&
-         ini.writeInteger(kCalibrationSection, "Offset", trims.Offset) &&
+  return ini.writeInteger(kCalibrationSection, "Offset", trims.Offset) &&
          ini.writeInteger(kCalibrationSection, "Gain_1", trims.Gain_1) &&
          ini.writeInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
 }

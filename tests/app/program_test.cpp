@@ -1,20 +1,39 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <csignal>
 #include <initializer_list>
 #include <vector>
 
 // The real program, started as a user would start it, on the offscreen platform.
 namespace {
 
+// The runtime folder of the run: the remote-control blocks live there, apart from other runs.
+QString runtimeFolder(const QTemporaryDir& home) {
+  const QString folder = home.path() + "/runtime";
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return folder;
+}
+
 QProcessEnvironment offscreenEnvironment(const QTemporaryDir& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   environment.insert("XDG_DATA_HOME", home.path() + "/data");
+  environment.insert("XDG_RUNTIME_DIR", runtimeFolder(home));
   return environment;
+}
+
+// A program started here ends with the test, even when the test runner kills the test.
+void endWithTheTest(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 TEST(Program, VersionAndHelpNeedNoDisplay) {
@@ -40,6 +59,7 @@ TEST(Program, TerminationSendsTheCloseCommandAndStoresTheSettings) {
   const QString capture = home.path() + "/reports.bin";
   QProcess program;
   program.setProcessEnvironment(offscreenEnvironment(home));
+  endWithTheTest(program);
   program.start(FGX01_PROGRAM, {"--virtual-device", capture});
   ASSERT_TRUE(program.waitForStarted(10000));
   // Past the start-up probe, so the virtual generator is open.
@@ -74,9 +94,13 @@ QByteArray report(std::initializer_list<int> packet) {
   return bytes;
 }
 
-// Runs a client to its end; its exit code, or -1 when it could not run.
-int runClient(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+// Runs a client to its end, in the environment of the program it drives; its exit code, or -1
+// when it could not run.
+int runClient(const QTemporaryDir& home, const QString& program, const QStringList& arguments,
+              QString* output = nullptr) {
   QProcess client;
+  client.setProcessEnvironment(offscreenEnvironment(home));
+  endWithTheTest(client);
   client.start(program, arguments);
   if (!client.waitForFinished(15000)) return -1;
   if (output != nullptr) *output = client.readAllStandardError();
@@ -88,18 +112,19 @@ TEST(Program, ShellAndPythonClientsDriveIt) {
   ASSERT_TRUE(home.isValid());
   const QString capture = home.path() + "/reports.bin";
   QString message;
-  ASSERT_EQ(runClient(FGX01CTL_PROGRAM, {"sine", "1k"}, &message), 1)
+  ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"sine", "1k"}, &message), 1)
       << "no program yet: " << message.toStdString();
   EXPECT_TRUE(message.contains("not running")) << message.toStdString();
 
   QProcess program;
   program.setProcessEnvironment(offscreenEnvironment(home));
+  endWithTheTest(program);
   program.start(FGX01_PROGRAM, {"--virtual-device", capture});
   ASSERT_TRUE(program.waitForStarted(10000));
   // Past the start-up probe, so the virtual generator is open.
   QTest::qWait(1500);
 
-  ASSERT_EQ(runClient(FGX01CTL_PROGRAM, {"--timeout", "10", "sine", "1k"}, &message), 0)
+  ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"--timeout", "10", "sine", "1k"}, &message), 0)
       << message.toStdString();
   std::vector<QByteArray> reports = capturedReports(capture);
   ASSERT_GE(reports.size(), 2u);
@@ -108,7 +133,8 @@ TEST(Program, ShellAndPythonClientsDriveIt) {
   EXPECT_EQ(reports.back(), report({14, 5, 0, 127, 121, 0, 0, 1, 1}));
 
   // 2 kHz: W = 44739 x 16 = 0x0AEC30. -1 V: code 76, trimmed 79. 4 V square: 96.9 -> 97.
-  ASSERT_EQ(runClient("python3", {FGX01_PYTHON_CLIENT, "square", "2000", "4", "-1"}, &message), 0)
+  ASSERT_EQ(
+      runClient(home, "python3", {FGX01_PYTHON_CLIENT, "square", "2000", "4", "-1"}, &message), 0)
       << message.toStdString();
   reports = capturedReports(capture);
   ASSERT_GE(reports.size(), 2u);
@@ -116,14 +142,94 @@ TEST(Program, ShellAndPythonClientsDriveIt) {
                                                  0x30, 0xEC, 0x0A, 0, 0, 0, 0xE8, 0x03, 0, 0, 0}));
   EXPECT_EQ(reports.back(), report({14, 5, 0, 79, 97, 0, 0, 1, 2}));
 
-  ASSERT_EQ(runClient(FGX01CTL_PROGRAM, {"off"}, &message), 0) << message.toStdString();
+  ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"off"}, &message), 0) << message.toStdString();
   reports = capturedReports(capture);
   EXPECT_EQ(reports.back(), report({14, 5, 0, 79, 97, 0, 0, 0, 2}));
 
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(10000));
   EXPECT_EQ(capturedReports(capture).back(), report({20}));
-  EXPECT_EQ(runClient(FGX01CTL_PROGRAM, {"on"}), 1) << "the blocks are gone with the program";
+  EXPECT_EQ(runClient(home, FGX01CTL_PROGRAM, {"on"}), 1) << "the blocks are gone with the program";
 }
+
+// A started program with a virtual generator, past its start-up probe.
+class RunningProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    capture = home.path() + "/reports.bin";
+    program.setProcessEnvironment(offscreenEnvironment(home));
+    endWithTheTest(program);
+    program.start(FGX01_PROGRAM, {"--virtual-device", capture});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QTest::qWait(1500);
+  }
+
+  void signal(int number) { ::kill(static_cast<pid_t>(program.processId()), number); }
+
+  // The program ended by itself, in order, and the close command was the last report.
+  void expectOrderlyEnd() {
+    ASSERT_TRUE(program.waitForFinished(10000)) << "still running";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const std::vector<QByteArray> reports = capturedReports(capture);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), report({20}));
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), report({20})), 1);
+    EXPECT_TRUE(QFile::exists(home.path() + "/data/Brastel/FGX01/FGX01.ini"));
+  }
+
+  QTemporaryDir home;
+  QString capture;
+  QProcess program;
+};
+
+class TerminationSignal : public RunningProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignal, EndsInOrder) {
+  signal(GetParam());
+  expectOrderlyEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST_F(RunningProgram, EndsInOrderWhileItsWindowIsHidden) {
+  QString message;
+  ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"--timeout", "10", "hide"}, &message), 0)
+      << message.toStdString();
+  QTest::qWait(200);
+  signal(SIGTERM);
+  expectOrderlyEnd();
+}
+
+TEST_F(RunningProgram, ABurstOfSignalsEndsItOnce) {
+  for (int i = 0; i < 300; ++i) signal(i % 2 == 0 ? SIGTERM : SIGINT);
+  expectOrderlyEnd();
+}
+
+// A signal at any moment of the start leaves no remote-control block behind.
+class EarlySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EarlySignal, LeavesNoBlocksBehind) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcess program;
+  program.setProcessEnvironment(offscreenEnvironment(home));
+  endWithTheTest(program);
+  program.start(FGX01_PROGRAM, {"--virtual-device", home.path() + "/reports.bin"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QTest::qWait(GetParam());
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(10000));
+  for (const char* name : {"FGX200Data", "MXS200Data", "ShareDSOData"}) {
+    EXPECT_FALSE(QFile::exists(runtimeFolder(home) + "/" + name)) << name;
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/shm/") + name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EarlySignal, ::testing::Values(0, 20, 50, 100, 150, 300));
 
 }  // namespace

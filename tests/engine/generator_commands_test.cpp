@@ -51,6 +51,18 @@ TEST_F(GeneratorCommandsTest, NothingIsSentInDemonstrationMode) {
   EXPECT_FALSE(commands.maySend());
 }
 
+TEST_F(GeneratorCommandsTest, NothingFollowsTheCloseCommand) {
+  connect();
+  state.waveformKind = WaveformKind::Sine;
+  state.outputOff = false;
+  commands.sendCloseCommand();
+  EXPECT_FALSE(commands.maySend());
+  commands.Button2Click();
+  commands.asetus();
+  commands.Button1Click();
+  EXPECT_EQ(written(), (std::vector<Bytes>{expectedFrame({20})}));
+}
+
 TEST_F(GeneratorCommandsTest, CloseCommandIgnoresTheGate) {
   state.demoMode = true;
   commands.sendCloseCommand();  // no device: the write fails quietly

@@ -7,7 +7,19 @@ set -euo pipefail
 build=$1
 work=$(mktemp -d)
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
+program=""
+# The program started below must end with this script, however the script ends (a failed check,
+# a timeout of the test runner): it runs in a process group of its own, ended here.
+cleanup() {
+  if [ -n "$program" ]; then
+    kill -TERM -- "-$program" 2>/dev/null || true
+    sleep 1
+    kill -KILL -- "-$program" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' TERM INT HUP
 failures=0
 passes=0
 check() {  # check DESCRIPTION COMMAND...
@@ -60,7 +72,12 @@ else
   mkdir -p "$home"
 fi
 capture="$home/reports.bin"
-env QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$home/data" HOME="$home" \
+# The user's own runtime folder keeps this run's remote-control blocks apart from any other run.
+runtime="$home/runtime"
+mkdir -p "$runtime" && chmod 700 "$runtime"
+[ ${#as_user[@]} -gt 0 ] && chown 65534:65534 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+setsid env QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$home/data" HOME="$home" \
   "${as_user[@]}" "$prefix/bin/fgx01" --virtual-device "$capture" >"$work/fgx01.log" 2>&1 &
 program=$!
 sleep 2
@@ -78,6 +95,7 @@ check "the next library command is taken" \
 check "seeded once: a removed example is not copied again" test ! -e "$userlib/pulse.lib"
 kill -TERM $program
 wait $program || true
+program=""
 
 echo "install tree: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
