@@ -16,12 +16,22 @@ void GeneratorCommands::Button1Click() {
   state_.levelImage[3] = state_.sweepRunning ? 1 : 0;
   state_.levelImage[4] = state_.outputOff ? 0 : 1;
   state_.levelImage[5] = static_cast<std::uint8_t>(waveformCode(state_.waveformKind));
-  link_.USBWrite(buildLevelPacket(state_.levelImage));
+  lastLevel_ = buildLevelPacket(state_.levelImage);
+  levelWritten_ = true;
+  link_.USBWrite(lastLevel_);
 }
 
 void GeneratorCommands::Button2Click() {
   if (!maySend()) return;
-  link_.USBWrite(buildFrequencyPacket(computeFrequencyProgram(state_)));
+  const FrequencyProgram program = computeFrequencyProgram(state_);
+  const bool squareOn = levelWritten_ &&
+                        lastLevel_[kLevelWaveformByte] == waveformCode(WaveformKind::Square) &&
+                        lastLevel_[kLevelOutputEnabledByte] == 1;
+  if (squareOn && program.frequencyWord > frequencyWord(kSquareMaximumHz)) {
+    lastLevel_[kLevelOutputEnabledByte] = 0;
+    link_.USBWrite(lastLevel_);
+  }
+  link_.USBWrite(buildFrequencyPacket(program));
 }
 
 void GeneratorCommands::asetus() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/hid_link.h"
+#include "engine/generator_packets.h"
 #include "engine/generator_state.h"
 
 // Builds the command packets from the generator state and hands them to the link. Level and
@@ -15,7 +16,10 @@ class GeneratorCommands {
 
   // Sends the level image, its flag bytes refreshed from the state first.
   void Button1Click();
-  // Computes and sends the frequency packet.
+  // Computes and sends the frequency packet. When the generator's output is a square and the new
+  // frequency is above what a square may have (the next level packet changes the waveform, as
+  // when a sweep takes over from the square), the output is switched off first, so that the
+  // generator never holds a square above 100 kHz, not even between two packets.
   void Button2Click();
   // Recomputes the level image from the state and trims, then sends it through Button1Click.
   void asetus();
@@ -27,4 +31,7 @@ class GeneratorCommands {
   GeneratorState& state_;
   HidLink& link_;
   bool closed_ = false;
+  // The level packet the generator holds, as last written.
+  LevelPacket lastLevel_{};
+  bool levelWritten_ = false;
 };

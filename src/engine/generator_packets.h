@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/generator_state.h"
@@ -13,6 +14,9 @@ inline constexpr std::uint8_t kPacketLeadByte = 14;
 inline constexpr std::uint8_t kLevelCommand = 5;
 inline constexpr std::uint8_t kFrequencyCommand = 2;
 inline constexpr std::uint8_t kCloseCommand = 20;
+// Positions in the level packet.
+inline constexpr std::size_t kLevelOutputEnabledByte = 7;
+inline constexpr std::size_t kLevelWaveformByte = 8;
 
 // The numbers of one frequency packet.
 struct FrequencyProgram {

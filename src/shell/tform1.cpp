@@ -369,9 +369,7 @@ void TForm1::wireControls() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
-    return keepEntrySelectedOnFocusClick(watched, event);
-  }
+  if (keepOpenedEntrySelected(watched, event)) return true;
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -387,21 +385,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return enter;
 }
 
-// A readout's entry opens with its value selected. The click that puts the focus into it (the
-// offset entry waits for one) keeps that selection, so typing still replaces the value; later
-// clicks place the cursor as usual. The focus arrives before the click itself is delivered.
-bool TForm1::keepEntrySelectedOnFocusClick(QObject* watched, QEvent* event) {
+// A readout's entry opens with its value selected, so typing replaces it. The first click into
+// an opened entry, before anything is typed, keeps that selection (the offset entry waits for such
+// a click to get the focus); later clicks place the cursor as usual. Several entries can be open
+// at once, so each carries its own mark.
+bool TForm1::keepOpenedEntrySelected(QObject* watched, QEvent* event) {
   if (watched != Edit1 && watched != Edit7 && watched != Edit6 && watched != Edit8) return false;
   auto* entry = static_cast<QLineEdit*>(watched);
-  if (event->type() == QEvent::FocusIn) {
-    const bool byMouse = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-    entryFocusedByClick_ = byMouse ? entry : nullptr;
-    return false;
+  static const char* const kJustOpened = "fgx01JustOpened";
+  switch (event->type()) {
+    case QEvent::Show:
+      entry->setProperty(kJustOpened, true);
+      return false;
+    case QEvent::KeyPress:
+      entry->setProperty(kJustOpened, false);
+      return false;
+    case QEvent::MouseButtonPress:
+      if (!entry->property(kJustOpened).toBool()) return false;
+      entry->setProperty(kJustOpened, false);
+      entry->setFocus(Qt::MouseFocusReason);
+      entry->selectAll();
+      return true;
+    default:
+      return false;
   }
-  if (entry != entryFocusedByClick_) return false;
-  entryFocusedByClick_ = nullptr;
-  entry->selectAll();
-  return true;
 }
 
 void TForm1::pressWaveformButton(QToolButton* button) {

@@ -164,7 +164,7 @@ class TForm1 : public QMainWindow {
   void pressRangeButton(QToolButton* button);
   void pressWaveformButton(QToolButton* button);
   void enableSweepControls(bool sweeping);
-  bool keepEntrySelectedOnFocusClick(QObject* watched, QEvent* event);
+  bool keepOpenedEntrySelected(QObject* watched, QEvent* event);
   void FormCreate();
   void FormClose();
   bool storeSettings();
@@ -179,5 +179,4 @@ class TForm1 : public QMainWindow {
   bool calibrationRead_ = false;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
-  QLineEdit* entryFocusedByClick_ = nullptr;
 };

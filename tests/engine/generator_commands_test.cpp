@@ -63,6 +63,49 @@ TEST_F(GeneratorCommandsTest, NothingFollowsTheCloseCommand) {
   EXPECT_EQ(written(), (std::vector<Bytes>{expectedFrame({20})}));
 }
 
+// A square on the generator is switched off before a frequency above 100 kHz reaches it; any
+// other waveform, or a frequency the square may have, goes out as it is.
+struct SquareGuardCase {
+  const char* situation;
+  WaveformKind heldKind;
+  bool heldOutputOff;
+  double newHertz;
+  bool switchedOffFirst;
+};
+
+class SquareGuard : public GeneratorCommandsTest,
+                    public ::testing::WithParamInterface<SquareGuardCase> {};
+
+TEST_P(SquareGuard, SwitchesTheSquareOffOnlyAbove100kHz) {
+  const SquareGuardCase& c = GetParam();
+  connect();
+  state.waveformKind = c.heldKind;
+  state.outputOff = c.heldOutputOff;
+  commands.asetus();
+  const Bytes held = written().back();
+  bus.writes.clear();
+  state.waveformKind = WaveformKind::Sweep;
+  state.sweepStartFrequency = c.newHertz;
+  state.sweepStopFrequency = 1000;
+  state.sweepTime = 10;
+  commands.Button2Click();
+  ASSERT_EQ(written().size(), c.switchedOffFirst ? 2u : 1u) << c.situation;
+  if (c.switchedOffFirst) {
+    Bytes off = held;
+    off[8] = 0;  // report byte 8 is packet byte 7, output enabled
+    EXPECT_EQ(written()[0], off);
+  }
+  EXPECT_EQ(written().back()[2], 2) << "the frequency packet comes last";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SquareGuard,
+    ::testing::Values(
+        SquareGuardCase{"square on, 740 kHz", WaveformKind::Square, false, 740000, true},
+        SquareGuardCase{"square on, 100 kHz", WaveformKind::Square, false, 100000, false},
+        SquareGuardCase{"square off, 740 kHz", WaveformKind::Square, true, 740000, false},
+        SquareGuardCase{"sine on, 740 kHz", WaveformKind::Sine, false, 740000, false}));
+
 TEST_F(GeneratorCommandsTest, CloseCommandIgnoresTheGate) {
   state.demoMode = true;
   commands.sendCloseCommand();  // no device: the write fails quietly

@@ -227,6 +227,33 @@ const AgreementCase kAgreementCases[] = {
      {levelReport(175, 121, 0, 1, 1)},
      "1000.00 Hz       ",
      "5.00  "},
+    {"offset typed twice: the reopened entry is replaced again",
+     [](WireAgreementTest& t) {
+       t.enter(t.window->Image7, t.window->Edit6, "1", true);
+       t.enter(t.window->Image7, t.window->Edit6, "-0.5", true);
+       EXPECT_EQ(t.window->Image7->lastText(), "-0.49  ");
+     },
+     // Code 102: nearest(128 - 0.95 x 26) = 103.
+     {levelReport(103, 121, 0, 1, 1)},
+     "1000.00 Hz       ",
+     "5.00  "},
+    {"square, then a sweep that starts at 740 kHz",
+     [](WireAgreementTest& t) {
+       t.click(t.window->GrSpeedButton14);
+       t.window->Edit3->selectAll();
+       QTest::keyClicks(t.window->Edit3, "740000");
+       QTest::keyClick(t.window->Edit3, Qt::Key_Return);
+       t.click(t.window->GrSpeedButton12);
+       t.bus.writes.clear();
+       t.click(t.window->GrSpeedButton14);
+     },
+     // The square goes off before the sweep's start frequency reaches the generator.
+     {levelReport(127, 121, 0, 0, 2),
+      expectedFrame({14,   2,    0,    0xD2, 0xCE, 0x56, 0x4B, 0x27, 0xFF, 0x00, 0x00,
+                     0x00, 0x63, 0xC9, 0x0F, 0x00, 0x00, 0xA0, 0x0F, 0x00, 0x00, 0x04}),
+      levelReport(127, 121, 1, 1, 6)},
+     "SWEEP Sqr        ",
+     "5.00  "},
     {"remote sweep, then remote sine at 1 kHz",
      [](WireAgreementTest& t) {
        t.remote(4, 1000000, 5000, 0, 10000000, 10000);
