@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,17 +18,24 @@ namespace {
 
 constexpr int kNotAnswering = 1;
 constexpr int kBadArguments = 2;
+constexpr int kNotCarriedOut = 3;
 
 int refuse(const std::string& message) {
   std::fprintf(stderr, "fgx01ctl: %s\nTry 'fgx01ctl --help'.\n", message.c_str());
   return kBadArguments;
 }
 
-// Waits until the program has polled: the generator block's poll mark is back, or the mailbox's
-// command slot was consumed.
-bool waitForProgram(const SharedBlock& block, RemoteCommand::Target target, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "fgx01ctl: %s\n", message.c_str());
+  return status;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the program has taken something: the generator block's poll mark is back, or the
+// mailbox's command slot was consumed.
+bool waitFor(const SharedBlock& block, RemoteCommand::Target target, Clock::time_point deadline) {
+  while (Clock::now() < deadline && block.intact()) {
     const bool done = target == RemoteCommand::Target::Generator
                           ? block.get(remote_slots::kPollMark) == remote_slots::kPollMarkValue
                           : block.get(remote_slots::kCommand) == 0;
@@ -33,6 +43,16 @@ bool waitForProgram(const SharedBlock& block, RemoteCommand::Target target, doub
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
+}
+
+// The folder this program lies in; fgx01 lies beside it.
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return ".";
+  const std::string file(path, static_cast<std::size_t>(length));
+  const std::size_t slash = file.rfind('/');
+  return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 }  // namespace
@@ -56,22 +76,60 @@ int main(int argc, char* argv[]) {
   if (!parsed.command) return refuse(parsed.error);
   const RemoteCommand& command = *parsed.command;
 
-  const bool generator = command.target == RemoteCommand::Target::Generator;
-  const std::string name = generator ? RemoteBlocks::kGeneratorName : RemoteBlocks::kMailboxName;
-  const std::size_t size = generator ? RemoteBlocks::kGeneratorSize : RemoteBlocks::kMailboxSize;
   std::string error;
-  const std::unique_ptr<SharedBlock> block =
-      SharedBlock::open(name, size, SharedBlock::Mode::OpenExisting, error);
-  if (!block) {
-    std::fprintf(stderr, "fgx01ctl: fgx01 is not running (%s)\n", error.c_str());
-    return kNotAnswering;
+  const std::optional<std::string> folder = remoteBlockFolder(error);
+  if (!folder) return fail(kNotAnswering, "the remote-control folder cannot be used: " + error);
+  const bool generator = command.target == RemoteCommand::Target::Generator;
+  const std::string path = RemoteBlocks::blockPath(
+      *folder, generator ? RemoteBlocks::kGeneratorName : RemoteBlocks::kMailboxName);
+  if (::access(path.c_str(), F_OK) != 0) {
+    return fail(kNotAnswering, "fgx01 is not running (there is no " + path + ")");
   }
-  if (generator) block->set(remote_slots::kPollMark, 0);
+  if (!RemoteBlocks::runningProgram(*folder)) {
+    return fail(kNotAnswering, "fgx01 is not running (no running program holds " +
+                                   RemoteBlocks::lockPath(*folder) + ")");
+  }
+  const std::size_t size = generator ? RemoteBlocks::kGeneratorSize : RemoteBlocks::kMailboxSize;
+  const std::unique_ptr<SharedBlock> block =
+      SharedBlock::open(path, size, SharedBlock::Mode::OpenExisting, error);
+  if (!block) return fail(kNotAnswering, "the block cannot be used: " + error);
+
+  // What the program would not do is said before anything is written.
+  if (!command.libraryFile.empty()) {
+    const std::string file = libraryFileFor(command.libraryFile, programFolder(), dataHomeFolder());
+    if (const std::optional<std::string> why = libraryFileProblem(file)) {
+      return fail(kNotCarriedOut,
+                  "fgx01 cannot load the library waveform " + *why + "; nothing was sent");
+    }
+  }
+  if (const std::optional<std::string> why =
+          ignoredBecause(command, [&block](std::size_t slot) { return block->get(slot); })) {
+    return fail(kNotCarriedOut, "fgx01 would ignore the command: " + *why + "; nothing was sent");
+  }
+
   for (const auto& [slot, value] : command.writes) block->set(slot, value);
-  if (!waitForProgram(*block, command.target, timeout)) {
-    std::fprintf(stderr, "fgx01ctl: fgx01 did not take the command within %g s; is it running?\n",
-                 timeout);
-    return kNotAnswering;
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(timeout));
+  bool taken = false;
+  if (generator) {
+    // A poll that began before the writes may end after them; the second one surely saw them.
+    block->set(remote_slots::kPollMark, 0);
+    taken = waitFor(*block, command.target, deadline);
+    if (taken) {
+      block->set(remote_slots::kPollMark, 0);
+      taken = waitFor(*block, command.target, deadline);
+    }
+  } else {
+    taken = waitFor(*block, command.target, deadline);
+  }
+  if (!block->intact()) {
+    return fail(kNotAnswering, path + " shrank while fgx01ctl used it; the command may be lost");
+  }
+  if (!taken) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", timeout);
+    return fail(kNotAnswering, std::string("fgx01 did not take the command within ") + seconds +
+                                   " s; is it running?");
   }
   return 0;
 }

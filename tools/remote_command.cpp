@@ -1,40 +1,68 @@
 #include "remote_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/nearest.h"
 #include "core/number_text.h"
 #include "remote/remote_slots.h"
+#include "remote/remote_values.h"
 
 const char* const kRemoteUsage = R"(Usage: fgx01ctl [--timeout SECONDS] COMMAND [VALUES...]
 
-Drives a running fgx01 program through its remote-control blocks.
+Drives a running fgx01 program of the same user through its remote-control blocks.
 
 Commands:
   sine FREQ [AMPLITUDE [OFFSET]]       sine wave (amplitude 5 V and offset 0 V unless given)
-  square FREQ [AMPLITUDE [OFFSET]]     square wave
+  square FREQ [AMPLITUDE [OFFSET]]     square wave, at most 100 kHz
   triangle FREQ [AMPLITUDE [OFFSET]]   triangle wave
   sweep START STOP TIME [AMPLITUDE [OFFSET]]
                                        sweep from START to STOP in TIME seconds
   library FILE [FREQ [AMPLITUDE [OFFSET]]]
-                                       library waveform FILE (a bare name means the lib folder)
-  direct FREQ AMPLITUDE OFFSET         change the values, keeping the waveform
+                                       library waveform FILE: a bare name means the lib folder;
+                                       1 to 219 bytes of UTF-8
+  direct FREQ AMPLITUDE OFFSET         change the values, keeping the waveform and the range
   off                                  switch the output off until "on" or a new waveform
   on                                   end "off" and apply the last waveform again
   show | hide                          show or hide the front panel window
 
-Values: FREQ in Hz, 0.005 to 1M; AMPLITUDE in volts peak-to-peak, 0.2 to 8; OFFSET in
-volts, -2.5 to 2.5; TIME in seconds, 1 to 100000. A value may carry a multiplier (u, m, k, M)
-and its unit: 1k, 1kHz, 250m, 2.5V, -1, 10s. "," or "." is the decimal separator.
+Values: FREQ in Hz, 0.005 to 1M (see below); START and STOP in Hz, 1 to 1M; AMPLITUDE in volts
+peak-to-peak, 0.2 to 8; OFFSET in volts, -2.5 to 2.5; TIME in seconds, 1 to 100000. A value may
+carry a multiplier (u, m, k, M) and its unit: 1k, 1kHz, 250m, 2.5V, -1, 10s. "," or "." is the
+decimal separator.
 
-The command waits until the program has taken it (2 s unless --timeout says otherwise).
-Exit status: 0 done, 1 the program is not running or did not answer, 2 bad arguments.
+Frequencies the program sets: a waveform command (sine, square, triangle, library) picks the
+range from FREQ with its limits at 5 x 10^n Hz and then keeps FREQ inside that range. It sets
+FREQ as given from 10^n up to 5 x 10^n Hz (1 Hz to 50 kHz), from 100 kHz to 1 MHz, from 0.1 up
+to 0.5 Hz and from 0.005 up to 0.05 Hz. From 5 up to 10 x 10^n Hz it sets 10^(n+1) Hz (50 gives
+100 Hz, 700 gives 1 kHz, 7k gives 10 kHz), from 0.5 up to 1 Hz it sets 1 Hz and from 0.05 up to
+0.1 Hz it sets 0.5 Hz; fgx01ctl refuses such a FREQ and names what the program would set.
+direct keeps the range: the program takes FREQ from 5000 on as thousands and below 0.1 as
+thousandths, in the range's unit (mHz in 0.05Hz, kHz in 100k and 1M, Hz otherwise), and keeps
+it inside the range. So it sets 1000 up to 5000 Hz in the 10k range (7k gives 1000 Hz), 10k to
+100k in 100k, 100k to 1M in 1M, 0.1 to 0.5 Hz in 0.5Hz, 0.005 to 0.05 Hz in 0.05Hz and the
+range's own span in the others; 5000 up to 10000 Hz and above 0.05 up to 0.1 Hz in no range,
+so fgx01ctl refuses them.
+
+The blocks are files in $XDG_RUNTIME_DIR, or in /tmp/fgx01-UID when that is not set. The
+command waits until the program has polled twice after it (2 s unless --timeout says otherwise),
+so that the program has seen it whole.
+Exit status: 0 done; 1 the program is not running or did not answer; 2 bad arguments, nothing
+written; 3 the program would ignore the command or could not carry it out (the same command as
+the last one it applied, "off" while off, "on" while not off, a library file it cannot read),
+nothing written.
 
 Examples:
   fgx01ctl sine 1k
   fgx01ctl square 2.5kHz 4 -1
   fgx01ctl sweep 100 10k 20
-  fgx01ctl library sawtooth.lib 500
+  fgx01ctl library sawtooth.lib 400
   fgx01ctl off
 )";
 
@@ -82,7 +110,60 @@ std::optional<std::int32_t> thousandths(const std::string& text, const Limits& l
   return static_cast<std::int32_t>(nearest(*value * 1000.0L));
 }
 
+std::string hertzText(double hertz) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g Hz", hertz);
+  return text;
+}
+
+// Whether text is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUtf8(const std::string& text) {
+  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((byte(at + i) & 0xC0) != 0x80) return false;
+      point = point << 6 | (byte(at + i) & 0x3F);
+    }
+    const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < lowest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+      return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::string> unsendableLibraryName(const std::string& name) {
+  if (name.empty()) return "the library file name is empty";
+  if (name.size() > static_cast<std::size_t>(remote_slots::kLongestName)) {
+    return "the library file name has " + std::to_string(name.size()) +
+           " bytes; the block carries 1 to 219";
+  }
+  if (name.find('\0') != std::string::npos) return "the library file name holds a NUL byte";
+  if (!isUtf8(name)) return "the library file name is not UTF-8, which the program reads";
+  return std::nullopt;
+}
 
 std::optional<double> readQuantity(const std::string& text, const std::string& unit) {
   std::string number = trimUnit(text, unit);
@@ -133,6 +214,7 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   if (name == "show" || name == "hide") {
     if (!values.empty()) return wrongCount("no values");
     command.target = RemoteCommand::Target::Mailbox;
+    command.kind = RemoteCommand::Kind::ShowHide;
     command.writes = {{remote_slots::kArgument, name == "show" ? 1 : 0},
                       {remote_slots::kCommand, remote_slots::kShowHideCommand}};
     result.command = command;
@@ -140,6 +222,7 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   }
   if (name == "off" || name == "on") {
     if (!values.empty()) return wrongCount("no values");
+    command.kind = name == "off" ? RemoteCommand::Kind::OutputOff : RemoteCommand::Kind::OutputOn;
     command.writes = {
         {remote_slots::kControl, name == "off" ? remote_slots::kOutputOffControlWord : 0}};
     result.command = command;
@@ -163,11 +246,11 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
       return wrongCount("FILE [FREQ [AMPLITUDE [OFFSET]]]");
     }
     const std::string& file = values[0];
-    if (file.empty() || file.size() > static_cast<std::size_t>(remote_slots::kLongestName) ||
-        file.find('\0') != std::string::npos) {
-      error = "the library file name must have 1 to 219 characters";
+    if (const std::optional<std::string> why = unsendableLibraryName(file)) {
+      error = *why;
       return result;
     }
+    command.libraryFile = file;
     command.writes.emplace_back(remote_slots::kNameLength, static_cast<std::int32_t>(file.size()));
     for (std::size_t i = 0; i < file.size(); ++i) {
       command.writes.emplace_back(remote_slots::kNameStart + i,
@@ -176,6 +259,7 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
     first = 1;
   } else if (name == "direct") {
     if (values.size() != 3) return wrongCount("FREQ AMPLITUDE OFFSET");
+    command.kind = RemoteCommand::Kind::Direct;
   } else {
     error = "unknown command \"" + name + "\"";
     return result;
@@ -197,6 +281,25 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   } else {
     frequency = valueAt(first, kFrequency, "1k");
     if (!frequency) return result;
+    // The program reads the slot as millihertz and picks the range from it.
+    const double asked = *frequency / 1000.0;
+    if (function == 0 && !remoteDirectFrequencyReachable(asked)) {
+      error = "direct cannot set " + hertzText(asked) +
+              " in any range: the program takes 5000 and more as thousands, less than 0.1 as "
+              "thousandths (see --help)";
+      return result;
+    }
+    if (function != 0) {
+      const double set = remoteWaveformFrequency(function, asked);
+      if (std::fabs(set - asked) > 1e-9 * asked) {
+        error = "the program would set " + hertzText(set) + ", not " + hertzText(asked) +
+                (function == 2 && asked > 100000
+                     ? ": the square wave stops at 100 kHz"
+                     : ": a waveform command keeps the frequency inside the range it picks at "
+                       "5 x 10^n Hz (see --help)");
+        return result;
+      }
+    }
   }
   const auto amplitude = valueAt(level, kAmplitude, "5");
   const auto offset = amplitude ? valueAt(level + 1, kOffset, "0") : std::nullopt;
@@ -209,4 +312,80 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   command.writes.emplace_back(remote_slots::kFunction, function);
   result.command = command;
   return result;
+}
+
+std::optional<std::string> ignoredBecause(
+    const RemoteCommand& command, const std::function<std::int32_t(std::size_t)>& readSlot) {
+  using Kind = RemoteCommand::Kind;
+  if (command.target != RemoteCommand::Target::Generator) return std::nullopt;
+  if (readSlot(remote_slots::kPollMark) != remote_slots::kPollMarkValue) return std::nullopt;
+  const std::int32_t control = readSlot(remote_slots::kControl);
+  switch (command.kind) {
+    case Kind::OutputOff:
+      if (control == remote_slots::kOutputOffControlWord) return "the output is off already";
+      return std::nullopt;
+    case Kind::OutputOn:
+      if (control != remote_slots::kOutputOffControlWord) {
+        return "the output was not switched off by remote control";
+      }
+      return std::nullopt;
+    case Kind::Waveform:
+    case Kind::Direct:
+      break;
+    case Kind::ShowHide:
+      return std::nullopt;
+  }
+  // A waveform command acts when slots 1 to 4 differ from the last one it applied, unless the
+  // output was held (223); direct mode when slots 2 to 4 differ from its last values. With the
+  // poll mark back and the control word ordinary, the slots are what it applied last.
+  if (command.kind == Kind::Waveform && control != 0) return std::nullopt;
+  bool sameName = true;
+  for (const auto& [slot, value] : command.writes) {
+    const bool compared = slot >= remote_slots::kFunction && slot <= remote_slots::kOffset;
+    if (compared && readSlot(slot) != value) return std::nullopt;
+    if (slot >= remote_slots::kNameLength && readSlot(slot) != value) sameName = false;
+  }
+  if (!sameName) {
+    return "slots 1 to 4 already hold these values for a library waveform and the program "
+           "compares nothing else, so it would not load another file (change a value, or send "
+           "\"off\" and then this one)";
+  }
+  return "slots 1 to 4 already hold this command and the program applies a command once "
+         "(send another one first, or \"off\" and then this one)";
+}
+
+std::string dataHomeFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return data;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && home[0] != '\0' ? home : "/") + "/.local/share";
+}
+
+std::string libraryFileFor(const std::string& name, const std::string& programFolder,
+                           const std::string& dataHome) {
+  if (!name.empty() && name[0] == '/') return name;
+  const std::string programLib = programFolder + "/lib";
+  struct stat info {};
+  if (::stat(programLib.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      ::access(programLib.c_str(), W_OK) == 0) {
+    return programLib + "/" + name;
+  }
+  const std::string userLib = dataHome + "/Brastel/FGX01/lib";
+  const bool seededCopy = name.find('/') == std::string::npos && name.size() > 4 &&
+                          name.compare(name.size() - 4, 4, ".lib") == 0;
+  if (seededCopy && ::lstat(userLib.c_str(), &info) != 0 && errno == ENOENT) {
+    // The program makes the folder and copies the shipped files there before it opens one.
+    return programLib + "/" + name;
+  }
+  return userLib + "/" + name;
+}
+
+std::optional<std::string> libraryFileProblem(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return file + ": " + std::strerror(errno);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) return file + ": not a regular file";
+  return std::nullopt;
 }

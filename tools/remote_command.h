@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +10,14 @@
 // the parsing is testable alone.
 struct RemoteCommand {
   enum class Target { Generator, Mailbox };
+  enum class Kind { Waveform, Direct, OutputOff, OutputOn, ShowHide };
   Target target = Target::Generator;
+  Kind kind = Kind::Waveform;
   // Slot writes in order; the function slot comes last, so a poll never sees a new function with
   // old values.
   std::vector<std::pair<std::size_t, std::int32_t>> writes;
+  // The library file of a library command, as given.
+  std::string libraryFile;
 };
 
 struct ParseResult {
@@ -25,6 +30,28 @@ struct ParseResult {
 // an optional multiplier (u, m, k, M) and an optional unit of the given kind.
 std::optional<double> readQuantity(const std::string& text, const std::string& unit);
 
+// Why a library file name cannot travel in the block (empty, more than 219 bytes, a NUL byte, not
+// UTF-8, which the program decodes names from); nullopt when it can.
+std::optional<std::string> unsendableLibraryName(const std::string& name);
+
 ParseResult parseRemoteCommand(const std::vector<std::string>& arguments);
+
+// Why the running program would ignore the command, judged from the slots it last polled
+// (readSlot reads the generator block); nullopt when it takes it or that cannot be known. Only
+// a block whose poll mark is back says anything: then the program has seen every slot as it is.
+std::optional<std::string> ignoredBecause(const RemoteCommand& command,
+                                          const std::function<std::int32_t(std::size_t)>& readSlot);
+
+// The file the program opens for a library name, by its rule: a name that is not absolute lies in
+// "lib" below the program folder while that is a writable folder, otherwise in
+// <dataHome>/Brastel/FGX01/lib, which the program first seeds with copies of the program folder's
+// "*.lib" files when it does not exist yet. dataHome is $XDG_DATA_HOME when absolute, otherwise
+// $HOME/.local/share (dataHomeFolder()).
+std::string libraryFileFor(const std::string& name, const std::string& programFolder,
+                           const std::string& dataHome);
+std::string dataHomeFolder();
+
+// Why the program could not load that library file; nullopt when it is a readable file.
+std::optional<std::string> libraryFileProblem(const std::string& file);
 
 extern const char* const kRemoteUsage;

@@ -65,9 +65,10 @@ int main(int argc, char* argv[]) {
   std::string blocksError;
   const std::unique_ptr<RemoteBlocks> remote = RemoteBlocks::open("", blocksError);
   if (!remote) {
-    std::fprintf(stderr, "fgx01: %s\n", blocksError.c_str());
-    userDialogs().error(nullptr, QStringLiteral("FGX01"),
-                        QStringLiteral("Error creating memory mapped file"));
+    // The box names the file and the cause; the paths are file-system bytes.
+    const std::string text = remoteBlocksFailureText(blocksError);
+    std::fprintf(stderr, "fgx01: %s\n", text.c_str());
+    userDialogs().error(nullptr, QStringLiteral("FGX01"), QFile::decodeName(text.c_str()));
     return 1;
   }
 

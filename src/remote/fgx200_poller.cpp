@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
@@ -54,7 +55,7 @@ void Fgx200Poller::Timer5Timer() {
   } else {
     directMemory_ = {};
     if (function == remote_slots::kLibraryFunction) {
-      LibraryFileName = QString::fromLatin1(remoteLibraryFileName(block_));
+      LibraryFileName = QFile::decodeName(QByteArray::fromStdString(remoteLibraryFileName(block_)));
     }
     const bool holdStarts = control == remote_slots::kHoldControlWord &&
                             previousControlWord_ != remote_slots::kHoldControlWord;

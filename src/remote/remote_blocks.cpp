@@ -1,48 +1,216 @@
 #include "remote/remote_blocks.h"
 
-#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "remote/remote_slots.h"
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
-// A start that fails part-way leaves no name behind that it created itself.
-void removeCreated(const std::unique_ptr<SharedBlock>& block) {
-  if (block && block->created()) block->unlinkName();
+std::string systemReason(int error) {
+  return std::strerror(error);
+}
+
+// A block folder must be the user's own, private and real: whoever can write into it can drive
+// the generator, and whoever can put a link there can make the program write elsewhere.
+std::optional<std::string> checkedFolder(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    error = path + ": " + systemReason(errno);
+    return std::nullopt;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    error = path + ": is a symbolic link, not a folder of its own";
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = path + ": is not a folder";
+  } else if (info.st_uid != ::geteuid()) {
+    error = path + ": belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  } else if ((info.st_mode & 0777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "0%03o", static_cast<unsigned>(info.st_mode & 0777));
+    error = path + ": has mode " + mode + ", not 0700";
+  } else {
+    return path;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
+                                             const std::string& fallbackBase, std::string& error) {
+  if (runtimeFolder != nullptr && runtimeFolder[0] == '/') {
+    std::optional<std::string> folder = checkedFolder(runtimeFolder, error);
+    if (!folder) error += " (the folder XDG_RUNTIME_DIR names)";
+    return folder;
+  }
+  const std::string fallback = fallbackBase + "/fgx01-" + std::to_string(::geteuid());
+  if (::mkdir(fallback.c_str(), 0700) == 0) {
+    // The umask may have taken bits the owner needs.
+    ::chmod(fallback.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    error = fallback + ": cannot be created: " + systemReason(errno);
+    return std::nullopt;
+  }
+  std::optional<std::string> folder = checkedFolder(fallback, error);
+  if (!folder) error += " (XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR)";
+  return folder;
+}
+
+std::optional<std::string> remoteBlockFolder(std::string& error) {
+  return remoteBlockFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", error);
+}
+
+std::string remoteBlocksFailureText(const std::string& error) {
+  return "Error creating memory mapped file\n" + error;
+}
+
+std::string RemoteBlocks::blockPath(const std::string& folder, const char* name,
+                                    const std::string& suffix) {
+  return folder + "/" + name + suffix;
+}
+
+std::string RemoteBlocks::lockPath(const std::string& folder, const std::string& suffix) {
+  return folder + "/" + kLockName + suffix + ".lock";
+}
+
+std::optional<pid_t> RemoteBlocks::runningProgram(const std::string& folder,
+                                                  const std::string& suffix) {
+  const int fd = ::open(lockPath(folder, suffix).c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  char text[24] = {};
+  const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
+  ::close(fd);
+  if (length <= 0) return std::nullopt;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  if (pid <= 0 || end == text) return std::nullopt;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
 std::unique_ptr<RemoteBlocks> RemoteBlocks::open(const std::string& suffix, std::string& error) {
+  const std::optional<std::string> folder = remoteBlockFolder(error);
+  if (!folder) return nullptr;
+  return openIn(*folder, suffix, error);
+}
+
+std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
+                                                   const std::string& suffix, std::string& error) {
   std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
-  using Mode = SharedBlock::Mode;
-  blocks->generator_ =
-      SharedBlock::open(kGeneratorName + suffix, kGeneratorSize, Mode::OpenOrCreate, error);
-  if (blocks->generator_) {
-    blocks->scope_ = SharedBlock::open(kScopeName + suffix, kScopeSize, Mode::OpenOrCreate, error);
+  RemoteBlocks& b = *blocks;
+  b.lockPath_ = lockPath(folder, suffix);
+
+  // The lock first: whether this is the first program, and whether one before it did not end in
+  // order, decides what happens to blocks found in the folder.
+  bool leftovers = false;
+  for (int attempt = 0; attempt < 5 && b.lockFd_ < 0; ++attempt) {
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool created = true;
+    int fd = ::open(b.lockPath_.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+      created = false;
+      fd = ::open(b.lockPath_.c_str(), kFlags);
+      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile by a program ending in order
+    }
+    if (fd < 0) {
+      error = b.lockPath_ + ": " +
+              (errno == ELOOP ? std::string("is a symbolic link; remove it")
+                              : "cannot be opened: " + systemReason(errno));
+      return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0) {
+      ::close(fd);
+      if (created) ::unlink(b.lockPath_.c_str());
+      error = b.lockPath_ + ": is not a private file of this user; remove it";
+      return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int reason = errno;
+      ::close(fd);
+      if (reason == EWOULDBLOCK) break;  // a program runs: share its blocks
+      error = b.lockPath_ + ": cannot be locked: " + systemReason(reason);
+      return nullptr;
+    }
+    // Locked; but a program ending in order may have removed the file between open and flock.
+    struct stat now {};
+    if (::lstat(b.lockPath_.c_str(), &now) != 0 || now.st_dev != info.st_dev ||
+        now.st_ino != info.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    b.lockFd_ = fd;
+    b.lockCreated_ = created;
+    b.lockDevice_ = info.st_dev;
+    b.lockInode_ = info.st_ino;
+    leftovers = !created;
   }
-  if (blocks->scope_) {
-    blocks->mailbox_ =
-        SharedBlock::open(kMailboxName + suffix, kMailboxSize, Mode::OpenOrCreate, error);
-  }
-  if (!blocks->mailbox_) {
-    removeCreated(blocks->generator_);
-    removeCreated(blocks->scope_);
+  // A start that fails part-way leaves nothing behind that it created itself; a lock file left
+  // by an earlier run stays, so that its blocks are still cleared at the next start.
+  const auto abandon = [&b] {
+    for (const auto* block : {&b.generator_, &b.scope_}) {
+      if (*block && (*block)->created()) (*block)->unlinkName();
+    }
+    if (b.lockCreated_) {
+      b.removeLock();
+    } else if (b.lockFd_ >= 0) {
+      ::close(b.lockFd_);
+      b.lockFd_ = -1;
+    }
     return nullptr;
+  };
+  if (b.firstInstance()) {
+    char pid[24];
+    const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+    if (::ftruncate(b.lockFd_, 0) != 0 || ::pwrite(b.lockFd_, pid, length, 0) != length) {
+      error = b.lockPath_ + ": cannot be written: " + systemReason(errno);
+      return abandon();
+    }
   }
 
-  blocks->firstInstance_ = blocks->generator_->tryLockExclusive();
-  if (blocks->firstInstance_ && !blocks->generator_->created() &&
-      blocks->generator_->get(remote_slots::kPollMark) == remote_slots::kPollMarkValue) {
-    blocks->generator_->clear();
-    blocks->mailbox_->clear();
+  using Mode = SharedBlock::Mode;
+  const auto openBlock = [&](const char* name, std::size_t size) {
+    return SharedBlock::open(blockPath(folder, name, suffix), size, Mode::OpenOrCreate, error);
+  };
+  b.generator_ = openBlock(kGeneratorName, kGeneratorSize);
+  if (b.generator_) b.scope_ = openBlock(kScopeName, kScopeSize);
+  if (b.scope_) b.mailbox_ = openBlock(kMailboxName, kMailboxSize);
+  if (!b.mailbox_) return abandon();
+  if (leftovers) {
+    b.generator_->clear();
+    b.scope_->clear();
+    b.mailbox_->clear();
+    b.leftoversCleared_ = true;
   }
   return blocks;
 }
 
+void RemoteBlocks::removeLock() {
+  if (lockFd_ < 0) return;
+  struct stat info {};
+  if (::lstat(lockPath_.c_str(), &info) == 0 && info.st_dev == lockDevice_ &&
+      info.st_ino == lockInode_) {
+    ::unlink(lockPath_.c_str());
+  }
+  ::close(lockFd_);
+  lockFd_ = -1;
+}
+
 RemoteBlocks::~RemoteBlocks() {
-  if (!firstInstance_) return;
-  generator_->unlinkName();
-  scope_->unlinkName();
-  mailbox_->unlinkName();
+  if (!firstInstance()) return;
+  // Blocks before the lock file: a run killed in between leaves the evidence with nothing to
+  // clear, never blocks without it.
+  if (generator_) generator_->unlinkName();
+  if (scope_) scope_->unlinkName();
+  if (mailbox_) mailbox_->unlinkName();
+  removeLock();
 }

@@ -1,41 +1,81 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "remote/shared_block.h"
 
-// The three named blocks of the remote-control interface, for the whole run.
+// The folder of the remote-control blocks, by the one rule the program, fgx01ctl and the Python
+// client share:
+//   - $XDG_RUNTIME_DIR when it is set to an absolute path (a relative one counts as not set);
+//   - otherwise /tmp/fgx01-<uid>, created with mode 0700 when it does not exist.
+// Either folder must be a folder (not a symbolic link) of the effective user with mode 0700;
+// anything else is refused with the reason, since the blocks drive the generator.
+std::optional<std::string> remoteBlockFolder(std::string& error);
+// The same rule with the environment variable's value and the base of the fallback given.
+std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
+                                             const std::string& fallbackBase, std::string& error);
+
+// The box text when the blocks cannot be opened: the first line as ever, then the file and why.
+std::string remoteBlocksFailureText(const std::string& error);
+
+// The three blocks of the remote-control interface, for the whole run.
 //
-// A block left behind by a run that did not end in order would make the first poll replay its
-// old settings. So the first running program takes a lock on "FGX200Data"; holding it, it clears
-// a block it found with the poll mark (slot 5 = 56) still in it, and removes the three names at
-// exit so that the next run starts from fresh blocks. A second program sharing the blocks takes
-// no lock, clears nothing and removes nothing.
+// A command left in a block by a run that did not end in order must not replay at the next start.
+// So the first running program holds an exclusive flock on the lock file "fgx01.lock" in the
+// block folder, with its pid in it, and removes the blocks and then the lock file when it ends in
+// order. A lock file found at start that nobody holds was left by a program that did not end in
+// order (the kernel drops the lock however a process ends): its blocks are cleared. Blocks found
+// without a lock file were prepared by a client and are used as they are. A second program
+// started while one runs shares the blocks, clears nothing and removes nothing.
 class RemoteBlocks {
  public:
-  static constexpr const char* kGeneratorName = "/FGX200Data";
-  static constexpr const char* kScopeName = "/ShareDSOData";
-  static constexpr const char* kMailboxName = "/MXS200Data";
+  static constexpr const char* kGeneratorName = "FGX200Data";
+  static constexpr const char* kScopeName = "ShareDSOData";
+  static constexpr const char* kMailboxName = "MXS200Data";
+  static constexpr const char* kLockName = "fgx01";
   static constexpr std::size_t kGeneratorSize = 1000;
   static constexpr std::size_t kScopeSize = 40000;
   static constexpr std::size_t kMailboxSize = 400;
 
-  // Opens or creates the blocks in their order; nullptr and the reason when one fails. The suffix
-  // is appended to every name; tests use it to stay apart from a running program.
+  // Opens or creates the blocks in the folder found by remoteBlockFolder(); nullptr and the
+  // reason when one fails. The suffix is appended to every name; tests use it to stay apart from
+  // a running program.
   static std::unique_ptr<RemoteBlocks> open(const std::string& suffix, std::string& error);
+  // The same in a given folder, which the caller has checked.
+  static std::unique_ptr<RemoteBlocks> openIn(const std::string& folder, const std::string& suffix,
+                                              std::string& error);
   ~RemoteBlocks();
+
+  // The file of a block, or of the lock ("<folder>/fgx01<suffix>.lock").
+  static std::string blockPath(const std::string& folder, const char* name,
+                               const std::string& suffix = "");
+  static std::string lockPath(const std::string& folder, const std::string& suffix = "");
+  // The pid written in the lock file, when there is one and that process exists.
+  static std::optional<pid_t> runningProgram(const std::string& folder,
+                                             const std::string& suffix = "");
 
   SharedBlock& FGX200Data() { return *generator_; }
   SharedBlock& ShareDSOData() { return *scope_; }
   SharedBlock& MXS200Data() { return *mailbox_; }
-  bool firstInstance() const { return firstInstance_; }
+  bool firstInstance() const { return lockFd_ >= 0; }
+  // True when the blocks were cleared because a run before had not ended in order.
+  bool leftoversCleared() const { return leftoversCleared_; }
 
  private:
   RemoteBlocks() = default;
+  void removeLock();
 
   std::unique_ptr<SharedBlock> generator_;
   std::unique_ptr<SharedBlock> scope_;
   std::unique_ptr<SharedBlock> mailbox_;
-  bool firstInstance_ = false;
+  std::string lockPath_;
+  int lockFd_ = -1;  // held by the first instance only
+  bool lockCreated_ = false;
+  dev_t lockDevice_ = 0;
+  ino_t lockInode_ = 0;
+  bool leftoversCleared_ = false;
 };

@@ -1,7 +1,9 @@
 #include "remote/remote_values.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/frequency_range.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 
@@ -38,6 +40,36 @@ int remoteRangeCode(double hertz) {
   if (hertz >= 0.5) return 3;
   if (hertz >= 0.05) return 2;
   return 1;
+}
+
+namespace {
+
+// The hertz a range sets for a limited value, as set_fg holds it inside the range.
+double heldInRange(int code, double setting) {
+  const FrequencyRange& range = *frequencyRange(code);
+  if (!(setting >= range.minimum)) setting = range.minimum;
+  if (setting > range.maximum) setting = range.maximum;
+  return static_cast<double>(frequencyInHertz(code, setting));
+}
+
+bool sameFrequency(double a, double b) {
+  return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+}  // namespace
+
+double remoteWaveformFrequency(int function, double hertz) {
+  const double set = heldInRange(remoteRangeCode(hertz), limitRemoteFrequency(hertz));
+  constexpr double kHighestSquare = 100000;
+  if (function == 2 && set > kHighestSquare) return kHighestSquare;
+  return set;
+}
+
+bool remoteDirectFrequencyReachable(double hertz) {
+  for (int code = kLowestRangeCode; code <= kHighestRangeCode; ++code) {
+    if (sameFrequency(heldInRange(code, limitRemoteFrequency(hertz)), hertz)) return true;
+  }
+  return false;
 }
 
 std::string remoteLibraryFileName(const SharedBlock& block) {

@@ -20,6 +20,17 @@ double limitRemoteAmplitude(double volts);  // 0.2 .. 8
 // The range code chosen for a frequency command: thresholds at 5 x 10^n hertz.
 int remoteRangeCode(double hertz);
 
-// The library file name in slots 31.., its length in slot 30; the low 8 bits of each slot are the
-// character. A length above 219 is cut to 219, the most the block can carry.
+// The frequency in hertz that a waveform command (function 1, 2, 3 or 5) sets for the hertz in
+// its slot: the range is picked at 5 x 10^n Hz and the limited value is then held inside that
+// range, so 5 to 10 x 10^n Hz becomes 10^(n+1) Hz; the square stops at 100 kHz.
+double remoteWaveformFrequency(int function, double hertz);
+
+// Whether direct mode can set these hertz in any range: it takes the value in the selected range's
+// unit after limitRemoteFrequency(), so 5000 up to 10000 Hz and above 0.05 up to 0.1 Hz are out of
+// reach.
+bool remoteDirectFrequencyReachable(double hertz);
+
+// The library file name in slots 31.., its length in slot 30: the low 8 bits of each slot are one
+// byte of the name as the file system holds it (UTF-8 on Linux). A length above 219 is cut to
+// 219, the most the block can carry.
 std::string remoteLibraryFileName(const SharedBlock& block);

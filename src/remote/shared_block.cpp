@@ -1,87 +1,256 @@
 #include "remote/shared_block.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
-std::string describe(const std::string& what, const std::string& name) {
-  return what + " " + name + ": " + std::strerror(errno);
+// The mapped ranges the SIGBUS handler may mend. A handler may only read what it finds here, so
+// the table is fixed and every field is a lock-free atomic.
+struct GuardedRange {
+  std::atomic<bool> claimed{false};
+  std::atomic<std::uintptr_t> start{0};
+  std::atomic<std::size_t> length{0};
+  std::atomic<bool> lost{false};
+};
+
+constexpr int kGuardedRanges = 64;
+GuardedRange guardedRanges[kGuardedRanges];
+struct sigaction previousBusAction {};
+std::once_flag handlerInstalled;
+
+// A block's file was shrunk by another process and an access reached a page beyond its end.
+// Private zero pages are put in place of the whole mapping (one mmap call, which is a plain
+// system call on Linux), so the access completes when the handler returns; the block sees the
+// lost flag after the access and mends itself outside the handler.
+void onBusError(int number, siginfo_t* info, void* context) {
+  static_cast<void>(context);
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (GuardedRange& range : guardedRanges) {
+    const std::uintptr_t start = range.start.load(std::memory_order_acquire);
+    const std::size_t length = range.length.load(std::memory_order_relaxed);
+    if (start == 0 || address < start || address - start >= length) continue;
+    void* zeros = ::mmap(reinterpret_cast<void*>(start), length, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros == MAP_FAILED) break;
+    range.lost.store(true, std::memory_order_relaxed);
+    return;
+  }
+  // Not one of ours: the earlier action takes it. A fault repeats on return and meets that
+  // action; a signal that was sent rather than raised by an access is sent again.
+  ::sigaction(number, &previousBusAction, nullptr);
+  if (info->si_code <= 0) ::raise(number);
 }
+
+void installBusHandler() {
+  std::call_once(handlerInstalled, [] {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previousBusAction);
+  });
+}
+
+int guardRange(void* start, std::size_t length) {
+  installBusHandler();
+  for (int index = 0; index < kGuardedRanges; ++index) {
+    GuardedRange& range = guardedRanges[index];
+    if (range.claimed.exchange(true)) continue;
+    range.lost.store(false);
+    range.length.store(length);
+    range.start.store(reinterpret_cast<std::uintptr_t>(start), std::memory_order_release);
+    return index;
+  }
+  return -1;
+}
+
+void releaseRange(int index) {
+  if (index < 0) return;
+  guardedRanges[index].start.store(0, std::memory_order_release);
+  guardedRanges[index].claimed.store(false);
+}
+
+std::size_t mappedLength(std::size_t size) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode & 0777));
+  return text;
+}
+
+// Repeats are not expected: a few tries end even a client that shrinks the file in a loop.
+constexpr int kAttempts = 4;
 
 }  // namespace
 
-SharedBlock::SharedBlock(std::string name, std::size_t size, std::int32_t* slots, int fd,
-                         bool created)
-    : name_(std::move(name)), size_(size), slots_(slots), fd_(fd), created_(created) {}
+SharedBlock::SharedBlock(std::string path, std::size_t size, std::int32_t* slots, int fd,
+                         bool created, bool repairs, dev_t device, ino_t inode)
+    : path_(std::move(path)),
+      size_(size),
+      slots_(slots),
+      fd_(fd),
+      created_(created),
+      mayRepair_(repairs),
+      device_(device),
+      inode_(inode),
+      guard_(guardRange(slots, mappedLength(size))),
+      seen_(size / 4, 0) {
+  // What the file holds now is what a mended file gets back.
+  if (::pread(fd_, seen_.data(), seen_.size() * 4, 0) < 0) seen_.assign(seen_.size(), 0);
+}
 
 SharedBlock::~SharedBlock() {
-  ::munmap(slots_, size_);
+  releaseRange(guard_);
+  ::munmap(slots_, mappedLength(size_));
   ::close(fd_);
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& name, std::size_t size, Mode mode,
+std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& path, std::size_t size, Mode mode,
                                                std::string& error) {
+  const auto failure = [&](const std::string& reason) {
+    error = path + ": " + reason;
+    return std::unique_ptr<SharedBlock>();
+  };
+  // O_NONBLOCK: a FIFO in the block's place must not hang the open.
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool created = false;
   int fd = -1;
   if (mode == Mode::OpenOrCreate) {
-    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
     created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
   } else {
-    fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    fd = ::open(path.c_str(), kFlags);
   }
   if (fd < 0) {
-    error = describe("cannot open", name);
-    return nullptr;
+    if (errno == ELOOP) return failure("is a symbolic link; remove it");
+    return failure(std::string("cannot be opened: ") + std::strerror(errno));
+  }
+  const auto refuse = [&](const std::string& reason) {
+    if (created) ::unlink(path.c_str());
+    ::close(fd);
+    return failure(reason);
+  };
+  if (created && ::fchmod(fd, 0600) != 0) {
+    return refuse(std::string("cannot be made private: ") + std::strerror(errno));
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    error = describe("cannot examine", name);
-    ::close(fd);
-    return nullptr;
+    return refuse(std::string("cannot be examined: ") + std::strerror(errno));
   }
+  if (!S_ISREG(info.st_mode)) return refuse("is not a regular file; remove it");
   if (info.st_uid != ::geteuid()) {
-    error = name + " belongs to another user";
-    ::close(fd);
-    return nullptr;
+    return refuse("belongs to another user (uid " + std::to_string(info.st_uid) + ")");
   }
-  if (created && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    error = describe("cannot size", name);
-    ::close(fd);
-    ::shm_unlink(name.c_str());
-    return nullptr;
+  if ((info.st_mode & 077) != 0) {
+    return refuse("can be reached by other users (mode " + octal(info.st_mode) +
+                  "); remove it, or make it 0600 if it is yours");
   }
-  if (!created && static_cast<std::size_t>(info.st_size) < size) {
-    error = name + " is smaller than " + std::to_string(size) + " bytes";
-    ::close(fd);
-    return nullptr;
+  if (static_cast<std::size_t>(info.st_size) < size) {
+    if (mode == Mode::OpenExisting) {
+      return refuse("has " + std::to_string(info.st_size) + " bytes, fewer than " +
+                    std::to_string(size));
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      return refuse(std::string("cannot be sized: ") + std::strerror(errno));
+    }
   }
-  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) {
-    error = describe("cannot map", name);
-    ::close(fd);
-    if (created) ::shm_unlink(name.c_str());
-    return nullptr;
+  void* view = ::mmap(nullptr, mappedLength(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) return refuse(std::string("cannot be mapped: ") + std::strerror(errno));
+  std::unique_ptr<SharedBlock> block(new SharedBlock(path, size, static_cast<std::int32_t*>(view),
+                                                     fd, created, mode == Mode::OpenOrCreate,
+                                                     info.st_dev, info.st_ino));
+  if (block->guard_ < 0) {
+    if (created) ::unlink(path.c_str());
+    return failure("too many blocks open in this process");
   }
-  return std::unique_ptr<SharedBlock>(
-      new SharedBlock(name, size, static_cast<std::int32_t*>(view), fd, created));
+  return block;
+}
+
+bool SharedBlock::damaged() const {
+  if (guardedRanges[guard_].lost.load(std::memory_order_relaxed)) return true;
+  struct stat info {};
+  return ::fstat(fd_, &info) == 0 && static_cast<std::size_t>(info.st_size) < size_;
+}
+
+bool SharedBlock::repair() const {
+  if (!mayRepair_) {
+    intact_ = false;
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    intact_ = false;
+    return false;
+  }
+  const auto length = static_cast<std::size_t>(info.st_size);
+  if (length < size_) {
+    if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      intact_ = false;
+      return false;
+    }
+    // The lost part gets the values last seen, so nothing new appears where the file was cut.
+    const std::size_t keep = length / 4 * 4;
+    const char* from = reinterpret_cast<const char*>(seen_.data());
+    for (std::size_t at = keep; at < size_;) {
+      const ssize_t written = ::pwrite(fd_, from + at, size_ - at, static_cast<off_t>(at));
+      if (written <= 0) {
+        intact_ = false;
+        return false;
+      }
+      at += static_cast<std::size_t>(written);
+    }
+    std::fprintf(stderr,
+                 "%s: %s had shrunk to %zu bytes; put back to %zu with the values last seen\n",
+                 program_invocation_short_name, path_.c_str(), length, size_);
+  }
+  GuardedRange& range = guardedRanges[guard_];
+  if (range.lost.load(std::memory_order_relaxed)) {
+    void* view =
+        ::mmap(slots_, mappedLength(size_), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, 0);
+    if (view == MAP_FAILED) {
+      intact_ = false;
+      return false;
+    }
+    range.lost.store(false, std::memory_order_relaxed);
+  }
+  ++repairs_;
+  return true;
 }
 
 std::int32_t SharedBlock::get(std::size_t slot) const {
   if (slot >= slotCount()) return 0;
-  return __atomic_load_n(slots_ + slot, __ATOMIC_RELAXED);
+  for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
+    const std::int32_t value = __atomic_load_n(slots_ + slot, __ATOMIC_RELAXED);
+    if (!damaged()) {
+      seen_[slot] = value;
+      return value;
+    }
+    if (!repair()) break;
+  }
+  return seen_[slot];
 }
 
 void SharedBlock::set(std::size_t slot, std::int32_t value) {
   if (slot >= slotCount()) return;
-  __atomic_store_n(slots_ + slot, value, __ATOMIC_RELAXED);
+  seen_[slot] = value;
+  for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
+    __atomic_store_n(slots_ + slot, value, __ATOMIC_RELAXED);
+    if (!damaged() || !repair()) return;
+  }
 }
 
 void SharedBlock::clear() {
@@ -89,9 +258,7 @@ void SharedBlock::clear() {
 }
 
 void SharedBlock::unlinkName() {
-  ::shm_unlink(name_.c_str());
-}
-
-bool SharedBlock::tryLockExclusive() {
-  return ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) != 0) return;
+  if (info.st_dev == device_ && info.st_ino == inode_) ::unlink(path_.c_str());
 }

@@ -1,13 +1,28 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-// A named shared-memory block of 32-bit little-endian slots, shared with other programs of the
-// same user. Only the owner's processes may open it: it is created with mode 0600, and a block of
-// the same name that belongs to another user, or is smaller than asked for, is refused.
+// A block of 32-bit little-endian slots: a plain file of a fixed size in the user's own block
+// folder (see remoteBlockFolder()), mapped shared, read and write, by the program and its
+// clients.
+//
+// Only the owner may use it: a file is created with mode 0600, and a file that is not a regular
+// file, is a symbolic link, belongs to another user or can be reached by the group or by others
+// is refused with the reason.
+//
+// Another process of the user may shrink the file at any time, and touching a mapped page beyond
+// the end of its file raises SIGBUS. Every access is therefore checked: a process-wide SIGBUS
+// handler puts private zero pages in place of the block's mapping (so the access completes), and
+// after each access the size is looked at with fstat. The program's own blocks (OpenOrCreate) are
+// then put back to their size with the slot values last seen, mapped again, and the access
+// repeated; a client's block (OpenExisting) just stops: it reads what it last saw and writes
+// nothing.
 class SharedBlock {
  public:
   enum class Mode { OpenOrCreate, OpenExisting };
@@ -16,15 +31,21 @@ class SharedBlock {
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
 
-  // name is the POSIX name with its leading "/". On failure returns nullptr and says why.
-  static std::unique_ptr<SharedBlock> open(const std::string& name, std::size_t size, Mode mode,
+  // path is the block file. On failure returns nullptr and says why, starting with the path.
+  // OpenOrCreate also gives an existing file that is too small its size back (it is the
+  // program's own block); OpenExisting refuses it.
+  static std::unique_ptr<SharedBlock> open(const std::string& path, std::size_t size, Mode mode,
                                            std::string& error);
 
-  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
   std::size_t size() const { return size_; }
   std::size_t slotCount() const { return size_ / 4; }
-  // True when this process created the block rather than finding it.
+  // True when this process created the file rather than finding it.
   bool created() const { return created_; }
+  // False once a client's block has lost part of its file: it no longer reaches the program.
+  bool intact() const { return intact_; }
+  // How many times a shrunken file was put back (the program's blocks only).
+  int repairs() const { return repairs_; }
 
   // Slot access; another process may write at any time, so every access is one atomic 32-bit
   // load or store. Indexes outside the block read 0 and are not written.
@@ -33,19 +54,31 @@ class SharedBlock {
   // Zeroes every slot.
   void clear();
 
-  // Removes the name, so that the next run starts with a fresh block; the mapping stays usable.
+  // Removes the file if the path still names it (a replaced file is left alone); the mapping
+  // stays usable.
   void unlinkName();
 
-  // An exclusive advisory lock on the block, held until this object goes (or the process ends,
-  // however it ends). Tells one running program from two.
-  bool tryLockExclusive();
-
  private:
-  SharedBlock(std::string name, std::size_t size, std::int32_t* slots, int fd, bool created);
+  SharedBlock(std::string path, std::size_t size, std::int32_t* slots, int fd, bool created,
+              bool repairs, dev_t device, ino_t inode);
 
-  std::string name_;
+  // True when the last access may have missed the file: its pages were lost or it is short now.
+  bool damaged() const;
+  // Puts the file back to its size with the values last seen and maps it again; false when this
+  // block may not or could not.
+  bool repair() const;
+
+  std::string path_;
   std::size_t size_;
   std::int32_t* slots_;
   int fd_;
   bool created_;
+  bool mayRepair_;
+  dev_t device_;
+  ino_t inode_;
+  int guard_;  // this block's entry in the SIGBUS handler's table, or -1
+  // The last value seen in every slot.
+  mutable std::vector<std::int32_t> seen_;
+  mutable bool intact_ = true;
+  mutable int repairs_ = 0;
 };

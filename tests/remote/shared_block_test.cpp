@@ -2,159 +2,298 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "remote/remote_blocks.h"
+#include <chrono>
+#include <thread>
+
+#include "private_folder.h"
 
 namespace {
 
-// Names of this test process only, removed again by each test.
-std::string uniqueName(const std::string& base) {
-  return "/" + base + "-test-" + std::to_string(::getpid());
+using Mode = SharedBlock::Mode;
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
 }
 
-struct NameGuard {
-  std::string name;
-  ~NameGuard() { ::shm_unlink(name.c_str()); }
+// The slot as another process sees it: four bytes of the file, least significant first.
+std::int32_t slotInFile(const std::string& path, std::size_t slot) {
+  unsigned char bytes[4] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const ssize_t got = ::pread(fd, bytes, 4, static_cast<off_t>(4 * slot));
+  ::close(fd);
+  if (got != 4) return -1;
+  return static_cast<std::int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+class SharedBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder.valid()); }
+  PrivateFolder folder;
+  std::string error;
 };
 
-TEST(SharedBlock, CreatedOwnerOnlyAndZeroed) {
-  NameGuard guard{uniqueName("block")};
-  std::string error;
-  auto block = SharedBlock::open(guard.name, 1000, SharedBlock::Mode::OpenOrCreate, error);
+TEST_F(SharedBlockTest, CreatedOwnerOnlyAndZeroed) {
+  const std::string path = folder.file("block");
+  const mode_t previous = ::umask(0);
+  auto block = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+  ::umask(previous);
   ASSERT_NE(block, nullptr) << error;
   EXPECT_TRUE(block->created());
   EXPECT_EQ(block->slotCount(), 250u);
   for (std::size_t slot = 0; slot < 250; ++slot) ASSERT_EQ(block->get(slot), 0);
-
-  struct stat info {};
-  const int fd = ::shm_open(guard.name.c_str(), O_RDONLY, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::fstat(fd, &info), 0);
-  ::close(fd);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const struct stat info = statOf(path);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "even with umask 0";
   EXPECT_EQ(info.st_size, 1000);
 }
 
-TEST(SharedBlock, SecondOpenSharesTheSlotsLittleEndian) {
-  NameGuard guard{uniqueName("shared")};
-  std::string error;
-  auto first = SharedBlock::open(guard.name, 400, SharedBlock::Mode::OpenOrCreate, error);
-  auto second = SharedBlock::open(guard.name, 400, SharedBlock::Mode::OpenOrCreate, error);
+TEST_F(SharedBlockTest, SecondOpenSharesTheSlotsLittleEndian) {
+  const std::string path = folder.file("shared");
+  auto first = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
+  auto second = SharedBlock::open(path, 400, Mode::OpenExisting, error);
   ASSERT_TRUE(first && second) << error;
   EXPECT_FALSE(second->created());
   first->set(7, -2);
   first->set(8, 0x01020304);
   EXPECT_EQ(second->get(7), -2);
   // Slot 8 lies at byte offset 32, least significant byte first.
-  const int fd = ::shm_open(guard.name.c_str(), O_RDONLY, 0);
   unsigned char bytes[4] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_EQ(::pread(fd, bytes, 4, 32), 4);
   ::close(fd);
   EXPECT_EQ(bytes[0], 0x04);
   EXPECT_EQ(bytes[3], 0x01);
 }
 
-TEST(SharedBlock, ExistingBlockThatIsTooSmallIsRefused) {
-  NameGuard guard{uniqueName("small")};
-  std::string error;
-  auto small = SharedBlock::open(guard.name, 100, SharedBlock::Mode::OpenOrCreate, error);
-  ASSERT_NE(small, nullptr);
-  EXPECT_EQ(SharedBlock::open(guard.name, 1000, SharedBlock::Mode::OpenOrCreate, error), nullptr);
-  EXPECT_NE(error.find("smaller"), std::string::npos) << error;
+TEST_F(SharedBlockTest, ASmallFileIsGrownByTheProgramAndRefusedToAClient) {
+  const std::string path = folder.file("small");
+  {
+    auto small = SharedBlock::open(path, 100, Mode::OpenOrCreate, error);
+    ASSERT_NE(small, nullptr);
+    small->set(3, 77);
+  }
+  EXPECT_EQ(SharedBlock::open(path, 1000, Mode::OpenExisting, error), nullptr);
+  EXPECT_EQ(error, path + ": has 100 bytes, fewer than 1000");
+  auto grown = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+  ASSERT_NE(grown, nullptr) << error;
+  EXPECT_EQ(statOf(path).st_size, 1000);
+  EXPECT_EQ(grown->get(3), 77) << "what the file held stays";
+  EXPECT_EQ(grown->get(249), 0);
 }
 
-TEST(SharedBlock, OpenExistingDoesNotCreate) {
-  std::string error;
-  const std::string name = uniqueName("absent");
-  EXPECT_EQ(SharedBlock::open(name, 400, SharedBlock::Mode::OpenExisting, error), nullptr);
-  EXPECT_FALSE(error.empty());
-  EXPECT_LT(::shm_open(name.c_str(), O_RDONLY, 0), 0);
+TEST_F(SharedBlockTest, OpenExistingDoesNotCreate) {
+  const std::string path = folder.file("absent");
+  EXPECT_EQ(SharedBlock::open(path, 400, Mode::OpenExisting, error), nullptr);
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
-TEST(SharedBlock, IndexesOutsideTheBlockAreHarmless) {
-  NameGuard guard{uniqueName("bounds")};
-  std::string error;
-  auto block = SharedBlock::open(guard.name, 400, SharedBlock::Mode::OpenOrCreate, error);
+TEST_F(SharedBlockTest, IndexesOutsideTheBlockAreHarmless) {
+  auto block = SharedBlock::open(folder.file("bounds"), 400, Mode::OpenOrCreate, error);
   ASSERT_NE(block, nullptr);
   block->set(100, 5);
   EXPECT_EQ(block->get(100), 0);
   EXPECT_EQ(block->get(1u << 30), 0);
 }
 
-TEST(RemoteBlocks, CreatedInOrderAndRemovedAtExitByTheFirstInstance) {
-  const std::string suffix = "-test-" + std::to_string(::getpid());
-  std::string error;
-  {
-    auto blocks = RemoteBlocks::open(suffix, error);
-    ASSERT_NE(blocks, nullptr) << error;
-    EXPECT_TRUE(blocks->firstInstance());
-    EXPECT_EQ(blocks->FGX200Data().size(), 1000u);
-    EXPECT_EQ(blocks->ShareDSOData().size(), 40000u);
-    EXPECT_EQ(blocks->MXS200Data().size(), 400u);
-    auto second = RemoteBlocks::open(suffix, error);
-    ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(second->firstInstance()) << "a second program shares the blocks";
-    second.reset();
-    const int stillThere = ::shm_open(("/FGX200Data" + suffix).c_str(), O_RDONLY, 0);
-    EXPECT_GE(stillThere, 0) << "the second program removes nothing";
-    if (stillThere >= 0) ::close(stillThere);
-  }
-  for (const char* base : {"/FGX200Data", "/ShareDSOData", "/MXS200Data"}) {
-    EXPECT_LT(::shm_open((base + suffix).c_str(), O_RDONLY, 0), 0) << base;
-  }
-}
-
-struct BlockSet {
-  std::string suffix = "-test-" + std::to_string(::getpid());
-  NameGuard generator{"/FGX200Data" + suffix};
-  NameGuard scope{"/ShareDSOData" + suffix};
-  NameGuard mailbox{"/MXS200Data" + suffix};
+// Files that must never be used as a block, whoever opens them.
+struct RefusedCase {
+  const char* situation;
+  std::function<bool(const std::string& path, const std::string& elsewhere)> make;
+  const char* reason;
+  bool needsRoot = false;
 };
 
-TEST(RemoteBlocks, LeftoverOfARunThatDidNotEndInOrderIsCleared) {
-  BlockSet names;
-  std::string error;
-  // What a killed program leaves: its names, its poll mark and its last command.
-  auto leftover =
-      SharedBlock::open(names.generator.name, 1000, SharedBlock::Mode::OpenOrCreate, error);
-  ASSERT_NE(leftover, nullptr);
-  leftover->set(1, 1);
-  leftover->set(2, 2000000);
-  leftover->set(5, 56);
-  auto blocks = RemoteBlocks::open(names.suffix, error);
-  ASSERT_NE(blocks, nullptr) << error;
-  EXPECT_EQ(blocks->FGX200Data().get(1), 0) << "old settings must not replay";
-  EXPECT_EQ(blocks->FGX200Data().get(2), 0);
-  EXPECT_EQ(blocks->FGX200Data().get(5), 0);
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+  *out << c.situation;
 }
 
-TEST(RemoteBlocks, CommandPreparedByAClientBeforeTheStartIsKept) {
-  BlockSet names;
-  std::string error;
-  auto client =
-      SharedBlock::open(names.generator.name, 1000, SharedBlock::Mode::OpenOrCreate, error);
-  ASSERT_NE(client, nullptr);
-  client->set(1, 1);
-  client->set(2, 1000000);
-  auto blocks = RemoteBlocks::open(names.suffix, error);
-  ASSERT_NE(blocks, nullptr) << error;
-  EXPECT_EQ(blocks->FGX200Data().get(1), 1);
-  EXPECT_EQ(blocks->FGX200Data().get(2), 1000000);
+bool makeFile(const std::string& path, mode_t mode, std::size_t size = 1000) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  const bool done = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fchmod(fd, mode) == 0;
+  ::close(fd);
+  return done;
 }
 
-TEST(RemoteBlocks, BlockOfTheWrongSizeStopsTheStartAndLeavesNothingBehind) {
-  BlockSet names;
-  std::string error;
-  auto tooSmall =
-      SharedBlock::open(names.mailbox.name, 100, SharedBlock::Mode::OpenOrCreate, error);
-  ASSERT_NE(tooSmall, nullptr);
-  EXPECT_EQ(RemoteBlocks::open(names.suffix, error), nullptr);
-  EXPECT_NE(error.find("MXS200Data"), std::string::npos) << error;
-  EXPECT_LT(::shm_open(names.generator.name.c_str(), O_RDONLY, 0), 0);
-  EXPECT_LT(::shm_open(names.scope.name.c_str(), O_RDONLY, 0), 0);
+class RefusedBlock : public SharedBlockTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedBlock, WithTheReasonAndUntouched) {
+  const RefusedCase& c = GetParam();
+  if (c.needsRoot && !canSwitchUser()) GTEST_SKIP() << "needs root to give a file away";
+  const std::string path = folder.file("FGX200Data");
+  const std::string elsewhere = folder.file("elsewhere");
+  ASSERT_TRUE(makeFile(elsewhere, 0600, 8));
+  ASSERT_TRUE(c.make(path, elsewhere));
+  const struct stat before = statOf(path);
+  for (Mode mode : {Mode::OpenOrCreate, Mode::OpenExisting}) {
+    error.clear();
+    EXPECT_EQ(SharedBlock::open(path, 1000, mode, error), nullptr);
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << "names the file: " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  const struct stat after = statOf(path);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "still there";
+  EXPECT_EQ(after.st_mode, before.st_mode) << "mode left as it was";
+  EXPECT_EQ(statOf(elsewhere).st_size, 8) << "a link target is never sized";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedBlock,
+    ::testing::Values(
+        RefusedCase{"readable and writable by everybody",
+                    [](const std::string& p, const std::string&) { return makeFile(p, 0666); },
+                    "can be reached by other users (mode 0666)"},
+        RefusedCase{"readable by the group",
+                    [](const std::string& p, const std::string&) { return makeFile(p, 0640); },
+                    "(mode 0640)"},
+        RefusedCase{"a symbolic link to a private file",
+                    [](const std::string& p, const std::string& e) {
+                      return ::symlink(e.c_str(), p.c_str()) == 0;
+                    },
+                    "is a symbolic link"},
+        RefusedCase{"a dangling symbolic link",
+                    [](const std::string& p, const std::string& e) {
+                      return ::symlink((e + "-absent").c_str(), p.c_str()) == 0;
+                    },
+                    "is a symbolic link"},
+        RefusedCase{
+            "a folder",
+            [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0700) == 0; },
+            "cannot be opened"},
+        RefusedCase{
+            "a FIFO, which must not hang the open",
+            [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0600) == 0; },
+            "is not a regular file"},
+        RefusedCase{"a file of another user",
+                    [](const std::string& p, const std::string&) {
+                      return makeFile(p, 0600) && ::chown(p.c_str(), kOtherUser, kOtherGroup) == 0;
+                    },
+                    "belongs to another user (uid 65534)", true}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+// A block whose file is cut short under it, by the cut's length; the block has 10 pages so that
+// some cuts leave whole pages beyond the end (SIGBUS on access) and some only part of one.
+struct CutCase {
+  off_t length;
+};
+
+class CutUnderTheBlock : public SharedBlockTest, public ::testing::WithParamInterface<CutCase> {
+ protected:
+  static constexpr std::size_t kSize = 40000;
+  static constexpr std::size_t kFar = 9990;  // in the last page
+  static constexpr std::size_t kNear = 1;
+};
+
+TEST_P(CutUnderTheBlock, TheProgramPutsItBackWithTheValuesItSaw) {
+  const std::string path = folder.file("ShareDSOData");
+  auto block = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
+  ASSERT_NE(block, nullptr) << error;
+  block->set(kNear, 11);
+  block->set(kFar, 22);
+  ASSERT_EQ(::truncate(path.c_str(), GetParam().length), 0);
+
+  EXPECT_EQ(block->get(kFar), 22);
+  EXPECT_EQ(block->get(kNear), 11);
+  block->set(kFar, 33);
+  EXPECT_EQ(statOf(path).st_size, static_cast<off_t>(kSize));
+  EXPECT_EQ(slotInFile(path, kFar), 33) << "the mapping reaches the file again";
+  EXPECT_EQ(slotInFile(path, kNear), 11);
+  EXPECT_TRUE(block->intact());
+  EXPECT_GE(block->repairs(), 1);
+  // A client's write reaches the program again.
+  auto client = SharedBlock::open(path, kSize, Mode::OpenExisting, error);
+  ASSERT_NE(client, nullptr) << error;
+  client->set(kFar, 44);
+  EXPECT_EQ(block->get(kFar), 44);
+}
+
+TEST_P(CutUnderTheBlock, AClientStopsWithoutACrash) {
+  const std::string path = folder.file("FGX200Data");
+  auto program = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
+  auto client = SharedBlock::open(path, kSize, Mode::OpenExisting, error);
+  ASSERT_TRUE(program && client) << error;
+  client->set(kFar, 5);
+  ASSERT_EQ(::truncate(path.c_str(), GetParam().length), 0);
+  client->set(kFar, 6);
+  EXPECT_FALSE(client->intact());
+  EXPECT_EQ(client->get(kFar), 6) << "what it last saw";
+  EXPECT_EQ(statOf(path).st_size, GetParam().length) << "a client mends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CutUnderTheBlock,
+                         ::testing::Values(CutCase{0}, CutCase{3}, CutCase{4096}, CutCase{39999},
+                                           CutCase{20002}),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                           return "To" + std::to_string(info.param.length);
+                         });
+
+TEST_F(SharedBlockTest, AnotherProcessCuttingItOverAndOverCrashesNothing) {
+  const std::string path = folder.file("MXS200Data");
+  auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
+  ASSERT_NE(block, nullptr) << error;
+  const pid_t cutter = ::fork();
+  ASSERT_GE(cutter, 0);
+  if (cutter == 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < end) {
+      if (::truncate(path.c_str(), 0) != 0 || ::truncate(path.c_str(), 400) != 0) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  std::int32_t value = 0;
+  while (::waitpid(cutter, &status, WNOHANG) == 0) {
+    block->set(10, ++value);
+    block->get(0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  block->set(10, 12345);
+  EXPECT_EQ(block->get(10), 12345);
+  EXPECT_EQ(slotInFile(path, 10), 12345);
+  EXPECT_TRUE(block->intact());
+}
+
+TEST_F(SharedBlockTest, AReplacedFileIsNeitherFollowedNorRemoved) {
+  const std::string path = folder.file("FGX200Data");
+  auto block = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+  ASSERT_NE(block, nullptr) << error;
+  block->set(1, 3);
+  const std::string replacement = folder.file("replacement");
+  ASSERT_TRUE(makeFile(replacement, 0600));
+  ASSERT_EQ(::rename(replacement.c_str(), path.c_str()), 0);
+  block->set(2, 4);
+  EXPECT_EQ(block->get(1), 3);
+  EXPECT_EQ(slotInFile(path, 2), 0) << "the new file is not the program's";
+  block->unlinkName();
+  EXPECT_EQ(::access(path.c_str(), F_OK), 0) << "only its own file is removed";
+}
+
+TEST_F(SharedBlockTest, ASignalThatIsNoAccessFaultStillEndsTheProcess) {
+  // The handler keeps SIGBUS for faults in blocks; anything else meets the usual action.
+  auto block = SharedBlock::open(folder.file("FGX200Data"), 1000, Mode::OpenOrCreate, error);
+  ASSERT_NE(block, nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::raise(SIGBUS);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+      << "a sent SIGBUS is not swallowed";
 }
 
 }  // namespace

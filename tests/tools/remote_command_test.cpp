@@ -1,7 +1,10 @@
 #include "remote_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -55,12 +58,15 @@ TEST(ParseRemoteCommand, SweepLibraryDirectOffOnShowHide) {
   EXPECT_EQ(sweep.at(20), 10000000);
   EXPECT_EQ(sweep.at(21), 20000);
 
-  const auto library = slotsOf(*parseRemoteCommand({"library", "saw.lib", "500"}).command);
+  const ParseResult libraryCommand = parseRemoteCommand({"library", "saw.lib", "400"});
+  ASSERT_TRUE(libraryCommand.command) << libraryCommand.error;
+  EXPECT_EQ(libraryCommand.command->libraryFile, "saw.lib");
+  const auto library = slotsOf(*libraryCommand.command);
   EXPECT_EQ(library.at(1), 5);
   EXPECT_EQ(library.at(30), 7);
   EXPECT_EQ(library.at(31), 's');
   EXPECT_EQ(library.at(37), 'b');
-  EXPECT_EQ(library.at(2), 500000);
+  EXPECT_EQ(library.at(2), 400000);
 
   const auto direct = slotsOf(*parseRemoteCommand({"direct", "50", "2", "0.5"}).command);
   EXPECT_EQ(direct.at(1), 0);
@@ -87,7 +93,7 @@ TEST(ParseRemoteCommand, BadArgumentsAreRefusedWithAReason) {
       {{"sweep", "100", "10k"}, "takes"},
       {{"sweep", "0.5", "10k", "10"}, "sweep frequency must lie between"},
       {{"sweep", "100", "10k", "0"}, "sweep time must lie between"},
-      {{"library", std::string(220, 'x')}, "1 to 219 characters"},
+      {{"library", std::string(220, 'x')}, "has 220 bytes; the block carries 1 to 219"},
       {{"off", "now"}, "takes no values"},
   };
   for (const auto& [arguments, reason] : cases) {
@@ -96,6 +102,204 @@ TEST(ParseRemoteCommand, BadArgumentsAreRefusedWithAReason) {
     EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
   }
   EXPECT_TRUE(parseRemoteCommand({"--help"}).help);
+}
+
+TEST(ParseRemoteCommand, LibraryNamesTravelAsTheirBytes) {
+  // "säge.lib" and "波形.lib" in UTF-8, and the longest name the block carries.
+  const std::string names[] = {"s\xC3\xA4ge.lib", "\xE6\xB3\xA2\xE5\xBD\xA2.lib",
+                               std::string(215, 'x') + ".lib", "/tmp/a b/\xF0\x9F\x8E\xB5.lib"};
+  for (const std::string& name : names) {
+    const ParseResult result = parseRemoteCommand({"library", name});
+    ASSERT_TRUE(result.command) << result.error;
+    const auto slots = slotsOf(*result.command);
+    EXPECT_EQ(slots.at(30), static_cast<std::int32_t>(name.size()));
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      ASSERT_EQ(slots.at(31 + i), static_cast<unsigned char>(name[i])) << name << " byte " << i;
+    }
+    EXPECT_EQ(slots.count(31 + name.size()), 0u);
+  }
+}
+
+TEST(ParseRemoteCommand, UnsendableLibraryNamesAreRefused) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "is empty"},
+      {std::string(220, 'x'), "has 220 bytes"},
+      {std::string("a\0b.lib", 7), "NUL byte"},
+      {"s\xE4ge.lib", "not UTF-8"},           // Latin-1
+      {"\xC0\xAF.lib", "not UTF-8"},          // an overlong "/"
+      {"\xED\xA0\x80.lib", "not UTF-8"},      // a surrogate
+      {"\xF4\x90\x80\x80.lib", "not UTF-8"},  // above U+10FFFF
+      {"s\xC3", "not UTF-8"},                 // cut in the middle of a character
+  };
+  for (const auto& [name, reason] : cases) {
+    const ParseResult result = parseRemoteCommand({"library", name});
+    EXPECT_FALSE(result.command) << reason;
+    EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+    EXPECT_EQ(unsendableLibraryName(name).value_or(""), result.error);
+  }
+}
+
+// Frequencies the program would not set as asked are refused, naming what it would set.
+TEST(ParseRemoteCommand, FrequenciesOutOfReachAreRefused) {
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"triangle", "50"}, "would set 100 Hz, not 50 Hz"},
+      {{"sine", "700"}, "would set 1000 Hz, not 700 Hz"},
+      {{"sine", "7k"}, "would set 10000 Hz, not 7000 Hz"},
+      {{"sine", "70k"}, "would set 100000 Hz, not 70000 Hz"},
+      {{"sine", "0.7"}, "would set 1 Hz, not 0.7 Hz"},
+      {{"sine", "70m"}, "would set 0.5 Hz, not 0.07 Hz"},
+      {{"library", "saw.lib", "500"}, "would set 1000 Hz, not 500 Hz"},
+      {{"square", "200k"}, "the square wave stops at 100 kHz"},
+      {{"direct", "7k", "5", "0"}, "direct cannot set 7000 Hz in any range"},
+      {{"direct", "5k", "5", "0"}, "direct cannot set 5000 Hz"},
+      {{"direct", "0.07", "5", "0"}, "direct cannot set 0.07 Hz"},
+  };
+  for (const auto& [arguments, reason] : refused) {
+    const ParseResult result = parseRemoteCommand(arguments);
+    EXPECT_FALSE(result.command) << reason;
+    EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+  }
+  const std::vector<std::string> accepted[] = {{"sine", "1k"},
+                                               {"sine", "4.999k"},
+                                               {"sine", "10k"},
+                                               {"sine", "49.999k"},
+                                               {"sine", "100k"},
+                                               {"sine", "1M"},
+                                               {"sine", "0.1"},
+                                               {"sine", "0.49"},
+                                               {"sine", "5m"},
+                                               {"sine", "49m"},
+                                               {"triangle", "10"},
+                                               {"square", "100k"},
+                                               {"direct", "1M", "5", "0"},
+                                               {"direct", "4.999k", "5", "0"},
+                                               {"direct", "20m", "5", "0"},
+                                               {"direct", "10k", "5", "0"}};
+  for (const auto& arguments : accepted) {
+    const ParseResult result = parseRemoteCommand(arguments);
+    EXPECT_TRUE(result.command) << arguments[0] << " " << arguments[1] << ": " << result.error;
+  }
+}
+
+// The slots the program last polled, and whether a command would change anything.
+TEST(IgnoredBecause, JudgedFromThePolledSlots) {
+  using Slots = std::map<std::size_t, std::int32_t>;
+  const Slots sineApplied = {{1, 1}, {2, 1000000}, {3, 5000}, {4, 0}, {5, 56}, {10, 0}};
+  const auto with = [](Slots slots, std::size_t slot, std::int32_t value) {
+    slots[slot] = value;
+    return slots;
+  };
+  const Slots libraryApplied = {{1, 5},  {2, 1000000}, {3, 5000}, {4, 0},    {5, 56},   {10, 0},
+                                {30, 5}, {31, 'a'},    {32, '.'}, {33, 'l'}, {34, 'i'}, {35, 'b'}};
+  struct Case {
+    const char* situation;
+    std::vector<std::string> command;
+    Slots slots;
+    const char* reason;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"the same waveform again", {"sine", "1k"}, sineApplied, "already hold this command"},
+      {"another frequency", {"sine", "2k"}, sineApplied, nullptr},
+      {"another waveform", {"triangle", "1k"}, sineApplied, nullptr},
+      {"the same after off", {"sine", "1k"}, with(sineApplied, 10, 223), nullptr},
+      {"a poll still to come", {"sine", "1k"}, with(sineApplied, 5, 0), nullptr},
+      {"the same sweep start, another stop",
+       {"sweep", "1k", "20k", "10"},
+       with(sineApplied, 1, 4),
+       "already hold this command"},
+      {"the same direct values",
+       {"direct", "1k", "5", "0"},
+       with(sineApplied, 1, 0),
+       "already hold this command"},
+      {"direct values while held",
+       {"direct", "1k", "5", "0"},
+       with(with(sineApplied, 1, 0), 10, 223),
+       "already hold this command"},
+      {"direct after a waveform", {"direct", "1k", "5", "0"}, sineApplied, nullptr},
+      {"off while on", {"off"}, sineApplied, nullptr},
+      {"off while off", {"off"}, with(sineApplied, 10, 223), "off already"},
+      {"on while on", {"on"}, sineApplied, "not switched off"},
+      {"on while off", {"on"}, with(sineApplied, 10, 223), nullptr},
+      {"on with a poll to come", {"on"}, with(sineApplied, 5, 0), nullptr},
+      {"show, always taken", {"show"}, sineApplied, nullptr},
+      {"the same library file again",
+       {"library", "a.lib", "1k"},
+       libraryApplied,
+       "already hold this command"},
+      {"another library file with the same values",
+       {"library", "b.lib", "1k"},
+       libraryApplied,
+       "would not load another file"},
+      {"another library file, another frequency",
+       {"library", "b.lib", "2k"},
+       libraryApplied,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    const ParseResult parsed = parseRemoteCommand(c.command);
+    ASSERT_TRUE(parsed.command) << c.situation << ": " << parsed.error;
+    const std::optional<std::string> why = ignoredBecause(*parsed.command, [&c](std::size_t slot) {
+      const auto found = c.slots.find(slot);
+      return found == c.slots.end() ? 0 : found->second;
+    });
+    if (c.reason == nullptr) {
+      EXPECT_FALSE(why) << c.situation << ": " << *why;
+    } else {
+      ASSERT_TRUE(why) << c.situation;
+      EXPECT_NE(why->find(c.reason), std::string::npos) << c.situation << ": " << *why;
+    }
+  }
+}
+
+// Where the program looks for a library name, built in a folder of this test.
+class LibraryLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fgx01-lookup-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    base = pattern;
+    program = base + "/program";
+    data = base + "/data";
+    std::filesystem::create_directories(program);
+  }
+  void TearDown() override { std::filesystem::remove_all(base); }
+  void touch(const std::string& file) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "0\n";
+  }
+  std::string base, program, data;
+};
+
+TEST_F(LibraryLookup, TheProgramFoldersLibWhileItIsAFolder) {
+  std::filesystem::create_directories(program + "/lib");
+  EXPECT_EQ(libraryFileFor("saw.lib", program, data), program + "/lib/saw.lib");
+  EXPECT_EQ(libraryFileFor("sub/saw.lib", program, data), program + "/lib/sub/saw.lib");
+  EXPECT_EQ(libraryFileFor("/abs/saw.lib", program, data), "/abs/saw.lib");
+}
+
+TEST_F(LibraryLookup, TheUsersFolderOtherwiseSeededWithTheShippedFiles) {
+  // No writable "lib" below the program (here: none at all, which even root cannot write into).
+  EXPECT_EQ(libraryFileFor("saw.lib", program, data), program + "/lib/saw.lib")
+      << "the user's folder does not exist yet: the program copies the shipped file there";
+  EXPECT_EQ(libraryFileFor("notes.txt", program, data), data + "/Brastel/FGX01/lib/notes.txt")
+      << "only *.lib files are copied";
+  std::filesystem::create_directories(data + "/Brastel/FGX01/lib");
+  EXPECT_EQ(libraryFileFor("saw.lib", program, data), data + "/Brastel/FGX01/lib/saw.lib");
+}
+
+TEST_F(LibraryLookup, ProblemsWithTheFileAreNamed) {
+  touch(base + "/s\xC3\xA4ge.lib");
+  EXPECT_FALSE(libraryFileProblem(base + "/s\xC3\xA4ge.lib"));
+  const std::pair<std::string, const char*> cases[] = {
+      {base + "/absent.lib", "No such file or directory"},
+      {program, "not a regular file"},
+  };
+  for (const auto& [file, reason] : cases) {
+    const std::optional<std::string> why = libraryFileProblem(file);
+    ASSERT_TRUE(why) << file;
+    EXPECT_EQ(why->rfind(file + ": ", 0), 0u) << *why;
+    EXPECT_NE(why->find(reason), std::string::npos) << *why;
+  }
 }
 
 }  // namespace

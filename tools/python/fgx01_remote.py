@@ -1,52 +1,190 @@
 #!/usr/bin/env python3
 """Drive a running fgx01 through its "FGX200Data" block, with the standard library only.
 
-    python3 fgx01_remote.py square 2000 4 -1     # square wave, 2 kHz, 4 Vpp, -1 V offset
+    python3 fgx01_remote.py square 2000 4 -1             # square wave, 2 kHz, 4 Vpp, -1 V offset
+    python3 fgx01_remote.py library säge.lib 1000 5 0    # library waveform file, 1 kHz
+
+Exit status: 0 taken; 1 the program is not running or did not answer; 2 bad arguments.
 """
+import errno
+import mmap
+import os
+import stat
 import struct
 import sys
 import time
-from multiprocessing import resource_tracker, shared_memory
 
-FUNCTIONS = {"sine": 1, "square": 2, "triangle": 3}
+FUNCTIONS = {"sine": 1, "square": 2, "triangle": 3, "library": 5}
+GENERATOR = ("FGX200Data", 1000)
+POLL_MARK = 56
+LONGEST_NAME = 219
 
 
-def open_block(name):
-    block = shared_memory.SharedMemory(name=name)
-    # Before Python 3.13 an attached block is registered with the resource tracker, which would
-    # remove the program's block when this script ends. It is the program's, not ours.
-    if sys.version_info < (3, 13):
-        resource_tracker.unregister(block._name, "shared_memory")
-    return block
+class NotRunning(Exception):
+    """The program is not running, its blocks cannot be used, or it did not answer."""
+
+
+def block_folder():
+    """The folder of the blocks, by the rule fgx01 and fgx01ctl follow: $XDG_RUNTIME_DIR when it
+    is an absolute path, otherwise /tmp/fgx01-<uid> (made with mode 0700); either must be a
+    folder of this user, not a symbolic link, with mode 0700."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    if runtime.startswith("/"):
+        return checked_folder(runtime, " (the folder XDG_RUNTIME_DIR names)")
+    fallback = "/tmp/fgx01-%d" % os.geteuid()
+    try:
+        os.mkdir(fallback, 0o700)
+        os.chmod(fallback, 0o700)  # whatever the umask took
+    except FileExistsError:
+        pass
+    except OSError as error:
+        raise NotRunning("%s: cannot be created: %s" % (fallback, error.strerror))
+    return checked_folder(fallback, " (XDG_RUNTIME_DIR is not set)")
+
+
+def checked_folder(path, where):
+    try:
+        info = os.lstat(path)
+    except OSError as error:
+        raise NotRunning("%s: %s%s" % (path, error.strerror, where))
+    if stat.S_ISLNK(info.st_mode):
+        reason = "is a symbolic link, not a folder of its own"
+    elif not stat.S_ISDIR(info.st_mode):
+        reason = "is not a folder"
+    elif info.st_uid != os.geteuid():
+        reason = "belongs to another user (uid %d)" % info.st_uid
+    elif stat.S_IMODE(info.st_mode) != 0o700:
+        reason = "has mode 0%03o, not 0700" % stat.S_IMODE(info.st_mode)
+    else:
+        return path
+    raise NotRunning("%s: %s%s" % (path, reason, where))
+
+
+def program_running(folder):
+    """The pid in the lock file of the running program, or None."""
+    try:
+        fd = os.open(os.path.join(folder, "fgx01.lock"), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+    except OSError:
+        return None
+    try:
+        pid = int(os.read(fd, 24).split(b"\n")[0] or b"0")
+    except ValueError:
+        return None
+    finally:
+        os.close(fd)
+    if pid <= 0:
+        return None
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return None
+    except PermissionError:
+        pass
+    return pid
+
+
+def open_block(folder, name, size):
+    """Maps a block the program made: a regular file of this user, private, of its size."""
+    path = os.path.join(folder, name)
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOFOLLOW | os.O_CLOEXEC | os.O_NONBLOCK | os.O_NOCTTY)
+    except OSError as error:
+        raise NotRunning("%s: %s" % (path, "is a symbolic link" if error.errno == errno.ELOOP
+                                     else error.strerror))
+    try:
+        info = os.fstat(fd)
+        if not stat.S_ISREG(info.st_mode):
+            raise NotRunning("%s: is not a regular file" % path)
+        if info.st_uid != os.geteuid():
+            raise NotRunning("%s: belongs to another user (uid %d)" % (path, info.st_uid))
+        if info.st_mode & 0o077:
+            raise NotRunning("%s: can be reached by other users (mode 0%03o)"
+                             % (path, stat.S_IMODE(info.st_mode)))
+        if info.st_size < size:
+            raise NotRunning("%s: has %d bytes, fewer than %d" % (path, info.st_size, size))
+        return mmap.mmap(fd, size, mmap.MAP_SHARED, mmap.PROT_READ | mmap.PROT_WRITE)
+    finally:
+        os.close(fd)
+
+
+def library_name_slots(name):
+    """The name as the block carries it: its file-system bytes (UTF-8), one per slot."""
+    data = os.fsencode(name)
+    if not data:
+        raise ValueError("the library file name is empty")
+    if len(data) > LONGEST_NAME:
+        raise ValueError("the library file name has %d bytes; the block carries 1 to %d"
+                         % (len(data), LONGEST_NAME))
+    if b"\0" in data:
+        raise ValueError("the library file name holds a NUL byte")
+    try:
+        data.decode("utf-8", "strict")
+    except UnicodeDecodeError:
+        raise ValueError("the library file name is not UTF-8, which the program reads")
+    return list(data)
 
 
 def set_slot(block, slot, value):
-    struct.pack_into("<i", block.buf, 4 * slot, value)
+    struct.pack_into("<i", block, 4 * slot, value)
 
 
 def get_slot(block, slot):
-    return struct.unpack_from("<i", block.buf, 4 * slot)[0]
+    return struct.unpack_from("<i", block, 4 * slot)[0]
 
 
-def send(function, hertz, volts, offset, timeout=2.0):
-    block = open_block("FGX200Data")
+def wait_for_poll(block, deadline):
+    set_slot(block, 5, 0)  # the program writes 56 here at the end of every poll
+    while get_slot(block, 5) != POLL_MARK:
+        if time.monotonic() > deadline:
+            raise NotRunning("fgx01 did not poll; is it running?")
+        time.sleep(0.005)
+
+
+def send(function, hertz, volts, offset, name=None, timeout=2.0):
+    name_slots = library_name_slots(name) if function == "library" else []
+    folder = block_folder()
+    if program_running(folder) is None:
+        raise NotRunning("fgx01 is not running (no running program holds %s)"
+                         % os.path.join(folder, "fgx01.lock"))
+    block = open_block(folder, *GENERATOR)
     try:
-        set_slot(block, 5, 0)  # the program writes 56 here after every poll
+        if name_slots:
+            set_slot(block, 30, len(name_slots))
+            for index, byte in enumerate(name_slots):
+                set_slot(block, 31 + index, byte)
         set_slot(block, 10, 0)  # ordinary control word
         set_slot(block, 2, round(hertz * 1000))  # millihertz
         set_slot(block, 3, round(volts * 1000))  # millivolts peak to peak
         set_slot(block, 4, round(offset * 1000))  # millivolts
         set_slot(block, 1, FUNCTIONS[function])  # the function last
+        # A poll that began before the writes may end after them; the second one saw them.
         deadline = time.monotonic() + timeout
-        while get_slot(block, 5) != 56:
-            if time.monotonic() > deadline:
-                raise TimeoutError("fgx01 did not poll; is it running?")
-            time.sleep(0.005)
+        wait_for_poll(block, deadline)
+        wait_for_poll(block, deadline)
     finally:
         block.close()
 
 
+def main(arguments):
+    usage = ("usage: fgx01_remote.py sine|square|triangle HERTZ VOLTS OFFSET\n"
+             "       fgx01_remote.py library FILE HERTZ VOLTS OFFSET")
+    name = None
+    if arguments[:1] == ["library"] and len(arguments) == 5:
+        name = arguments.pop(1)
+    if len(arguments) != 4 or arguments[0] not in FUNCTIONS:
+        print(usage, file=sys.stderr)
+        return 2
+    try:
+        values = [float(value) for value in arguments[1:]]
+        send(arguments[0], *values, name=name)
+    except ValueError as error:
+        print("fgx01_remote.py: %s" % error, file=sys.stderr)
+        return 2
+    except NotRunning as error:
+        print("fgx01_remote.py: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 5 or sys.argv[1] not in FUNCTIONS:
-        sys.exit("usage: fgx01_remote.py sine|square|triangle HERTZ VOLTS OFFSET")
-    send(sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]))
+    sys.exit(main(sys.argv[1:]))

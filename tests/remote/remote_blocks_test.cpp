@@ -1,0 +1,339 @@
+#include "remote/remote_blocks.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "private_folder.h"
+
+namespace {
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::string kUid = std::to_string(::geteuid());
+
+// The folder rule, with the value of XDG_RUNTIME_DIR and the fallback's base given.
+struct FolderCase {
+  const char* situation;
+  // Prepares the base folder; returns the XDG_RUNTIME_DIR value to use (nullptr: not set).
+  std::function<std::optional<std::string>(const std::string& base)> prepare;
+  std::optional<std::string> expectedFolder;  // relative to base; nullopt when refused
+  const char* reason = "";
+  bool needsRoot = false;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class BlockFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(BlockFolder, FoundOrRefusedWithTheReason) {
+  const FolderCase& c = GetParam();
+  if (c.needsRoot && !canSwitchUser()) GTEST_SKIP() << "needs root to give a folder away";
+  PrivateFolder base;
+  ASSERT_TRUE(base.valid());
+  const std::optional<std::string> runtime = c.prepare(base.path());
+  std::string error;
+  const std::optional<std::string> folder =
+      remoteBlockFolder(runtime ? runtime->c_str() : nullptr, base.path(), error);
+  if (!c.expectedFolder) {
+    EXPECT_FALSE(folder) << *folder;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    return;
+  }
+  ASSERT_TRUE(folder) << error;
+  EXPECT_EQ(*folder, base.path() + "/" + *c.expectedFolder);
+  const struct stat info = statOf(*folder);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
+std::optional<std::string> folderWithMode(const std::string& path, mode_t mode) {
+  ::mkdir(path.c_str(), 0700);
+  ::chmod(path.c_str(), mode);
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockFolder,
+    ::testing::Values(
+        FolderCase{"the runtime folder",
+                   [](const std::string& b) { return folderWithMode(b + "/run", 0700); }, "run"},
+        FolderCase{"no runtime folder: the fallback is made",
+                   [](const std::string&) -> std::optional<std::string> { return std::nullopt; },
+                   "fgx01-" + kUid},
+        FolderCase{"a relative runtime folder counts as none",
+                   [](const std::string&) -> std::optional<std::string> { return "run"; },
+                   "fgx01-" + kUid},
+        FolderCase{"an empty runtime folder counts as none",
+                   [](const std::string&) -> std::optional<std::string> { return ""; },
+                   "fgx01-" + kUid},
+        FolderCase{"the fallback as left by an earlier run",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/fgx01-" + kUid, 0700);
+                     return std::nullopt;
+                   },
+                   "fgx01-" + kUid},
+        FolderCase{"a runtime folder others can enter",
+                   [](const std::string& b) { return folderWithMode(b + "/run", 0755); },
+                   std::nullopt, "has mode 0755, not 0700 (the folder XDG_RUNTIME_DIR names)"},
+        FolderCase{"a runtime folder that does not exist",
+                   [](const std::string& b) -> std::optional<std::string> { return b + "/none"; },
+                   std::nullopt, "/none: No such file or directory"},
+        FolderCase{"a runtime folder that is a link to a private folder",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/real", 0700);
+                     ::symlink((b + "/real").c_str(), (b + "/run").c_str());
+                     return b + "/run";
+                   },
+                   std::nullopt, "/run: is a symbolic link"},
+        FolderCase{"a runtime folder that is a file",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     std::ofstream(b + "/run") << "x";
+                     return b + "/run";
+                   },
+                   std::nullopt, "/run: is not a folder"},
+        FolderCase{"a fallback others can read",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/fgx01-" + kUid, 0750);
+                     return std::nullopt;
+                   },
+                   std::nullopt, "has mode 0750, not 0700 (XDG_RUNTIME_DIR is not set"},
+        FolderCase{"a fallback that is a link",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/mine", 0700);
+                     ::symlink((b + "/mine").c_str(), (b + "/fgx01-" + kUid).c_str());
+                     return std::nullopt;
+                   },
+                   std::nullopt, "is a symbolic link"},
+        FolderCase{"a fallback that another user made first",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/fgx01-" + kUid, 0700);
+                     ::chown((b + "/fgx01-" + kUid).c_str(), kOtherUser, kOtherGroup);
+                     return std::nullopt;
+                   },
+                   std::nullopt, "belongs to another user (uid 65534)", true},
+        FolderCase{"a runtime folder of another user",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/run", 0700);
+                     ::chown((b + "/run").c_str(), kOtherUser, kOtherGroup);
+                     return b + "/run";
+                   },
+                   std::nullopt, "belongs to another user (uid 65534)", true}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+TEST(BlockFolder, TheFallbackIsPrivateWhateverTheUmask) {
+  for (const mode_t mask : {0000, 0022, 0777}) {
+    PrivateFolder base;
+    ASSERT_TRUE(base.valid());
+    const mode_t previous = ::umask(mask);
+    std::string error;
+    const std::optional<std::string> folder = remoteBlockFolder(nullptr, base.path(), error);
+    ::umask(previous);
+    ASSERT_TRUE(folder) << error;
+    EXPECT_EQ(statOf(*folder).st_mode & 0777, 0700u) << "umask " << mask;
+  }
+}
+
+TEST(BlockFolder, TheBoxNamesTheFileAndTheCause) {
+  EXPECT_EQ(remoteBlocksFailureText("/run/user/1000/FGX200Data: is a symbolic link; remove it"),
+            "Error creating memory mapped file\n"
+            "/run/user/1000/FGX200Data: is a symbolic link; remove it");
+}
+
+class RemoteBlocksTest : public ::testing::Test {
+ public:
+  void SetUp() override { ASSERT_TRUE(folder.valid()); }
+  std::string path(const char* name) const { return folder.file(name); }
+  PrivateFolder folder;
+  std::string error;
+};
+
+TEST_F(RemoteBlocksTest, CreatedInOrderAndRemovedAtExitByTheFirstInstance) {
+  {
+    auto blocks = RemoteBlocks::openIn(folder.path(), "", error);
+    ASSERT_NE(blocks, nullptr) << error;
+    EXPECT_TRUE(blocks->firstInstance());
+    EXPECT_FALSE(blocks->leftoversCleared());
+    EXPECT_EQ(blocks->FGX200Data().size(), 1000u);
+    EXPECT_EQ(blocks->ShareDSOData().size(), 40000u);
+    EXPECT_EQ(blocks->MXS200Data().size(), 400u);
+    for (const char* name : {"FGX200Data", "ShareDSOData", "MXS200Data", "fgx01.lock"}) {
+      EXPECT_EQ(statOf(path(name)).st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_EQ(contents(path("fgx01.lock")), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(RemoteBlocks::runningProgram(folder.path()), ::getpid());
+
+    auto second = RemoteBlocks::openIn(folder.path(), "", error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_FALSE(second->firstInstance()) << "a second program shares the blocks";
+    blocks->FGX200Data().set(1, 3);
+    EXPECT_EQ(second->FGX200Data().get(1), 3);
+    second.reset();
+    EXPECT_TRUE(exists(path("FGX200Data"))) << "the second program removes nothing";
+    EXPECT_TRUE(exists(path("fgx01.lock")));
+  }
+  for (const char* name : {"FGX200Data", "ShareDSOData", "MXS200Data", "fgx01.lock"}) {
+    EXPECT_FALSE(exists(path(name))) << name;
+  }
+  EXPECT_FALSE(RemoteBlocks::runningProgram(folder.path()));
+}
+
+TEST_F(RemoteBlocksTest, SuffixesKeepRunsApart) {
+  auto one = RemoteBlocks::openIn(folder.path(), "-one", error);
+  auto two = RemoteBlocks::openIn(folder.path(), "-two", error);
+  ASSERT_TRUE(one && two) << error;
+  EXPECT_TRUE(one->firstInstance());
+  EXPECT_TRUE(two->firstInstance());
+  EXPECT_TRUE(exists(path("FGX200Data-one")));
+  EXPECT_TRUE(exists(path("fgx01-two.lock")));
+}
+
+TEST_F(RemoteBlocksTest, ABlockRefusedStopsTheStartAndLeavesNothingBehindButClientFiles) {
+  // A client prepared the generator block; the mailbox is a link: the start fails.
+  {
+    auto client =
+        SharedBlock::open(path("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, error);
+    ASSERT_NE(client, nullptr);
+    client->set(1, 1);
+  }
+  ASSERT_EQ(::symlink("/dev/null", path("MXS200Data").c_str()), 0);
+  EXPECT_EQ(RemoteBlocks::openIn(folder.path(), "", error), nullptr);
+  EXPECT_EQ(error, path("MXS200Data") + ": is a symbolic link; remove it");
+  EXPECT_FALSE(exists(path("ShareDSOData"))) << "created by the start, so removed";
+  EXPECT_FALSE(exists(path("fgx01.lock")));
+  EXPECT_TRUE(exists(path("FGX200Data"))) << "the client's block stays";
+}
+
+// A command in the generator block when a program starts: replayed or not, by what the folder
+// says about the run before.
+struct StartCase {
+  const char* situation;
+  // Leaves the folder as the situation does; the generator block holds a sine command after it.
+  std::function<void(RemoteBlocksTest&)> before;
+  bool kept;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+void writeSine(SharedBlock& block) {
+  block.set(2, 1000000);
+  block.set(3, 5000);
+  block.set(10, 0);
+  block.set(1, 1);
+}
+
+// A program that has a command pending (poll mark 0) when it is killed with SIGKILL.
+void killedWithAPendingCommand(RemoteBlocksTest& t) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    std::string error;
+    auto blocks = RemoteBlocks::openIn(t.folder.path(), "", error);
+    if (!blocks) ::_exit(1);
+    blocks->FGX200Data().set(5, 0);
+    writeSine(blocks->FGX200Data());
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  ::kill(program, SIGKILL);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+void preparedByAClient(RemoteBlocksTest& t) {
+  auto client =
+      SharedBlock::open(t.path("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, t.error);
+  ASSERT_NE(client, nullptr);
+  writeSine(*client);
+}
+
+class StartWithACommand : public RemoteBlocksTest,
+                          public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartWithACommand, ReplaysOnlyWhatAClientPrepared) {
+  GetParam().before(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(exists(path("FGX200Data")));
+  auto blocks = RemoteBlocks::openIn(folder.path(), "", error);
+  ASSERT_NE(blocks, nullptr) << error;
+  EXPECT_TRUE(blocks->firstInstance());
+  EXPECT_EQ(blocks->leftoversCleared(), !GetParam().kept);
+  const SharedBlock& generator = blocks->FGX200Data();
+  const std::pair<std::size_t, std::int32_t> sine[] = {{1, 1}, {2, 1000000}, {3, 5000}};
+  for (const auto& [slot, value] : sine) {
+    EXPECT_EQ(generator.get(slot), GetParam().kept ? value : 0) << "slot " << slot;
+  }
+  EXPECT_EQ(contents(path("fgx01.lock")), std::to_string(::getpid()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartWithACommand,
+    ::testing::Values(StartCase{"killed with a pending command", killedWithAPendingCommand, false},
+                      StartCase{"killed, then a client wrote into the block it left",
+                                [](RemoteBlocksTest& t) {
+                                  killedWithAPendingCommand(t);
+                                  preparedByAClient(t);
+                                },
+                                false},
+                      StartCase{"a lock file without a pid (killed while starting)",
+                                [](RemoteBlocksTest& t) {
+                                  std::ofstream(t.path("fgx01.lock")).close();
+                                  ::chmod(t.path("fgx01.lock").c_str(), 0600);
+                                  preparedByAClient(t);
+                                },
+                                false},
+                      StartCase{"prepared by a client, no program before", preparedByAClient, true},
+                      StartCase{"prepared by a client after a program ended in order",
+                                [](RemoteBlocksTest& t) {
+                                  {
+                                    auto earlier =
+                                        RemoteBlocks::openIn(t.folder.path(), "", t.error);
+                                    ASSERT_NE(earlier, nullptr);
+                                    writeSine(earlier->FGX200Data());
+                                  }
+                                  preparedByAClient(t);
+                                },
+                                true}),
+    [](const ::testing::TestParamInfo<StartCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+}  // namespace

@@ -1,0 +1,485 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "child_process.h"
+
+// The real program and its clients, each run in folders of its own: a copy of the program folder
+// (so that its lib folder is the test's), a runtime folder for the blocks, a home.
+namespace {
+
+namespace fs = std::filesystem;
+using child_process::Child;
+using child_process::Options;
+using child_process::Result;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReportSize = 65;
+constexpr std::size_t kKindByte = 9;  // of a level report: the waveform kind
+
+std::string python() {
+  return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+std::int32_t slotOf(const std::string& block, std::size_t slot) {
+  unsigned char bytes[4] = {};
+  const int fd = ::open(block.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd < 0 ? -1 : ::pread(fd, bytes, 4, static_cast<off_t>(4 * slot));
+  if (fd >= 0) ::close(fd);
+  if (got != 4) return -1;
+  return static_cast<std::int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// Writes slots as another program would, in order.
+void writeSlots(const std::string& block, std::initializer_list<std::pair<int, std::int32_t>> slots,
+                bool create = false) {
+  const int fd = ::open(block.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), 0600);
+  ASSERT_GE(fd, 0) << block << ": " << std::strerror(errno);
+  if (create) {
+    ASSERT_EQ(::ftruncate(fd, 1000), 0);
+  }
+  for (const auto& [slot, value] : slots) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(value);
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    ASSERT_EQ(::pwrite(fd, bytes, 4, 4 * slot), 4);
+  }
+  ::close(fd);
+}
+
+// A square of 2 kHz, 5 Vpp, as a client writes it.
+void writeSquare(const std::string& block, bool create = false) {
+  writeSlots(block, {{5, 0}, {10, 0}, {2, 2000000}, {3, 5000}, {4, 0}, {1, 2}}, create);
+}
+
+// One user's set of folders and its program.
+class Bench {
+ public:
+  explicit Bench(const std::string& base, bool otherUser = false)
+      : otherUser_(otherUser), base_(base) {
+    fs::create_directories(base_ + "/program/lib");
+    fs::copy_file(FGX01_PROGRAM, program(), fs::copy_options::overwrite_existing);
+    fs::copy_file(FGX01CTL_PROGRAM, control(), fs::copy_options::overwrite_existing);
+    for (const char* folder : {"/runtime", "/home", "/data"})
+      fs::create_directories(base_ + folder);
+    ::chmod(runtime().c_str(), 0700);
+    if (otherUser_) {
+      for (const char* folder : {"/runtime", "/home", "/data"}) {
+        ::chown((base_ + folder).c_str(), child_process::kOtherUser, child_process::kOtherGroup);
+      }
+    }
+  }
+
+  std::string program() const { return base_ + "/program/fgx01"; }
+  std::string control() const { return base_ + "/program/fgx01ctl"; }
+  std::string lib() const { return base_ + "/program/lib"; }
+  std::string runtime() const { return base_ + "/runtime"; }
+  std::string block(const char* name = "FGX200Data") const { return runtime() + "/" + name; }
+  std::string capture() const { return base_ + "/home/reports-" + std::to_string(runs_) + ".bin"; }
+  std::string log() const { return base_ + "/program-" + std::to_string(runs_) + ".log"; }
+
+  Options options(const std::string& runtimeFolder = "") const {
+    Options options;
+    options.asOtherUser = otherUser_;
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"XDG_RUNTIME_DIR", runtimeFolder.empty() ? runtime() : runtimeFolder},
+                           {"XDG_DATA_HOME", base_ + "/data"},
+                           {"HOME", base_ + "/home"}};
+    return options;
+  }
+
+  // Starts the program and waits until it polls its blocks and its start-up probe is over.
+  ::testing::AssertionResult start() {
+    ++runs_;
+    Options o = options();
+    o.output = log();
+    program_ = std::make_unique<Child>(
+        std::vector<std::string>{program(), "--virtual-device", capture()}, o);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (slotOf(block(), 5) != 56) {
+      if (!program_->running()) {
+        return ::testing::AssertionFailure() << "ended: " << child_process::fileText(log());
+      }
+      if (Clock::now() > deadline) return ::testing::AssertionFailure() << "no poll";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The probe that opens the virtual generator comes 600 ms after the window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    return ::testing::AssertionSuccess();
+  }
+
+  Child& running() { return *program_; }
+  void stop() { program_.reset(); }
+
+  Result ctl(std::vector<std::string> arguments, const std::string& runtimeFolder = "") {
+    arguments.insert(arguments.begin(), {control(), "--timeout", "10"});
+    return child_process::run(arguments, options(runtimeFolder), base_ + "/client.log");
+  }
+
+  Result pythonClient(std::vector<std::string> arguments, const std::string& runtimeFolder = "") {
+    arguments.insert(arguments.begin(), {python(), FGX01_PYTHON_CLIENT});
+    return child_process::run(arguments, options(runtimeFolder), base_ + "/client.log");
+  }
+
+  std::vector<std::string> reports() const {
+    const std::string all = child_process::fileText(capture());
+    std::vector<std::string> result;
+    for (std::size_t at = 0; at + kReportSize <= all.size(); at += kReportSize) {
+      result.push_back(all.substr(at, kReportSize));
+    }
+    return result;
+  }
+
+  // The waveform kind of the last level report; -1 when there is none.
+  int lastKind() const {
+    const std::vector<std::string> all = reports();
+    for (auto report = all.rbegin(); report != all.rend(); ++report) {
+      if ((*report)[1] == 14 && (*report)[2] == 5) {
+        return static_cast<unsigned char>((*report)[kKindByte]);
+      }
+    }
+    return -1;
+  }
+
+ private:
+  bool otherUser_;
+  std::string base_;
+  int runs_ = 0;
+  std::unique_ptr<Child> program_;
+};
+
+class RemoteProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fgx01-program-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    base = pattern;
+    // Others may pass through to folders of their own, never list or enter the rest.
+    ::chmod(base.c_str(), 0711);
+  }
+  void TearDown() override {
+    bench.reset();
+    other.reset();
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+  }
+  Bench& mine() {
+    if (!bench) bench = std::make_unique<Bench>(base + "/mine");
+    return *bench;
+  }
+  std::string base;
+  std::unique_ptr<Bench> bench;
+  std::unique_ptr<Bench> other;
+};
+
+TEST_F(RemoteProgram, LibraryNamesArriveAsTheirUtf8Bytes) {
+  Bench& b = mine();
+  const std::string elsewhere = base + "/mine/ä ö";
+  fs::create_directories(elsewhere);
+  struct Case {
+    std::string file;  // where it lies
+    std::vector<std::string> command;
+  };
+  const Case cases[] = {
+      {b.lib() + "/s\xC3\xA4ge.lib", {"library", "s\xC3\xA4ge.lib", "1.5k"}},
+      {b.lib() + "/\xE6\xB3\xA2\xE5\xBD\xA2 1.lib",
+       {"library", "\xE6\xB3\xA2\xE5\xBD\xA2 1.lib", "2.5k"}},
+      {elsewhere + "/\xC3\xBCml.lib", {"library", elsewhere + "/\xC3\xBCml.lib", "3.5k"}},
+  };
+  for (const Case& c : cases) std::ofstream(c.file) << "0\r\n255\r\n0\r\n";
+  ASSERT_TRUE(b.start());
+  int frequency = 1000;
+  for (const Case& c : cases) {
+    // Sine first, so that only a loaded file can bring the library kind back.
+    const Result sine = b.ctl({"sine", std::to_string(frequency += 100)});
+    ASSERT_EQ(sine.status, 0) << sine.output;
+    ASSERT_EQ(b.lastKind(), 1);
+    const Result library = b.ctl(c.command);
+    EXPECT_EQ(library.status, 0) << c.command[1] << ": " << library.output;
+    EXPECT_EQ(b.lastKind(), 7) << c.command[1] << " was not loaded";
+  }
+  const Result sine = b.ctl({"sine", "4k"});
+  ASSERT_EQ(sine.status, 0) << sine.output;
+  const Result python = b.pythonClient({"library", "s\xC3\xA4ge.lib", "4500", "5", "0"});
+  EXPECT_EQ(python.status, 0) << python.output;
+  EXPECT_EQ(b.lastKind(), 7) << "from the Python client";
+  EXPECT_TRUE(b.running().running());
+}
+
+// Each case: what fgx01ctl is given after some commands that must work, and how it must fail;
+// nothing reaches the block or the generator.
+struct RefusalCase {
+  const char* situation;
+  std::vector<std::vector<std::string>> before;
+  std::vector<std::string> command;
+  int status;
+  std::string message;
+};
+
+TEST_F(RemoteProgram, Fgx01ctlSaysWhatItCannotSendAndWhatTheProgramWouldNotDo) {
+  Bench& b = mine();
+  ASSERT_TRUE(b.start());
+  const RefusalCase cases[] = {
+      {"an empty name", {}, {"library", ""}, 2, "the library file name is empty"},
+      {"a name too long", {}, {"library", std::string(220, 'x')}, 2, "has 220 bytes"},
+      {"a Latin-1 name", {}, {"library", "s\xE4ge.lib"}, 2, "is not UTF-8"},
+      {"a frequency the range rule moves",
+       {},
+       {"triangle", "50"},
+       2,
+       "the program would set 100 Hz, not 50 Hz"},
+      {"a direct frequency out of reach",
+       {},
+       {"direct", "7k", "3", "0"},
+       2,
+       "direct cannot set 7000 Hz in any range"},
+      {"a library file that is not there",
+       {},
+       {"library", "absent.lib"},
+       3,
+       "fgx01 cannot load the library waveform " + b.lib() + "/absent.lib: No such file"},
+      {"the same command again",
+       {{"sine", "1k"}},
+       {"sine", "1k"},
+       3,
+       "slots 1 to 4 already hold this command"},
+      {"on while not off", {}, {"on"}, 3, "the output was not switched off"},
+      {"off while off", {{"off"}}, {"off"}, 3, "the output is off already"},
+  };
+  for (const RefusalCase& c : cases) {
+    for (const auto& command : c.before) {
+      const Result done = b.ctl(command);
+      ASSERT_EQ(done.status, 0) << c.situation << ": " << done.output;
+    }
+    const std::string blockBefore = child_process::fileText(b.block());
+    const std::size_t reportsBefore = b.reports().size();
+    const Result result = b.ctl(c.command);
+    EXPECT_EQ(result.status, c.status) << c.situation << ": " << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos)
+        << c.situation << ": " << result.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(child_process::fileText(b.block()), blockBefore)
+        << c.situation << ": nothing written";
+    EXPECT_EQ(b.reports().size(), reportsBefore) << c.situation << ": nothing sent";
+  }
+  // A program that did not end in order answers nothing: said at once, not after the timeout.
+  b.running().kill();
+  const auto began = Clock::now();
+  const Result orphan = b.ctl({"sine", "2k"});
+  EXPECT_EQ(orphan.status, 1) << orphan.output;
+  EXPECT_NE(orphan.output.find("fgx01 is not running (no running program holds"), std::string::npos)
+      << orphan.output;
+  EXPECT_LT(Clock::now() - began, std::chrono::seconds(5));
+}
+
+// What is in the generator block when the program starts, and the waveform it then holds (seen
+// in the level report of a direct command after the start).
+struct StartCase {
+  const char* situation;
+  std::function<void(Bench&)> before;
+  int kind;  // 2: the square in the block was applied; 0: nothing was
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class ProgramStart : public RemoteProgram, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ProgramStart, ReplaysOnlyWhatAClientPrepared) {
+  Bench& b = mine();
+  GetParam().before(b);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(b.start());
+  const Result direct = b.ctl({"direct", "1k", "3", "0"});
+  ASSERT_EQ(direct.status, 0) << direct.output;
+  EXPECT_EQ(b.lastKind(), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramStart,
+    ::testing::Values(StartCase{"a command pending when the program was killed",
+                                [](Bench& b) {
+                                  ASSERT_TRUE(b.start());
+                                  // Stopped, so that no poll takes it; then killed as a crash
+                                  // would.
+                                  b.running().signal(SIGSTOP);
+                                  writeSquare(b.block());
+                                  b.running().kill();
+                                  ASSERT_EQ(slotOf(b.block(), 1), 2) << "left in the block";
+                                },
+                                0},
+                      StartCase{"a command prepared before the first start",
+                                [](Bench& b) { writeSquare(b.block(), true); }, 2},
+                      StartCase{"a command prepared after a run that ended in order",
+                                [](Bench& b) {
+                                  ASSERT_TRUE(b.start());
+                                  b.running().signal(SIGTERM);
+                                  ASSERT_TRUE(b.running().wait(std::chrono::seconds(20)));
+                                  ASSERT_FALSE(fs::exists(b.block()));
+                                  writeSquare(b.block(), true);
+                                },
+                                2}),
+    [](const ::testing::TestParamInfo<StartCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+TEST_F(RemoteProgram, ABlockCutUnderItNeitherStopsItNorAppliesAnything) {
+  Bench& b = mine();
+  ASSERT_TRUE(b.start());
+  const std::pair<const char*, off_t> cuts[] = {
+      {"FGX200Data", 0}, {"FGX200Data", 20}, {"FGX200Data", 999}, {"MXS200Data", 0}};
+  ASSERT_EQ(b.ctl({"sine", "1k"}).status, 0);
+  int frequency = 2000;
+  for (const auto& [name, length] : cuts) {
+    const std::string label = std::string(name) + " cut to " + std::to_string(length);
+    // After a direct command zeros would read as another one.
+    const Result direct = b.ctl({"direct", std::to_string(frequency += 100), "3", "0"});
+    ASSERT_EQ(direct.status, 0) << direct.output;
+    const std::size_t reports = b.reports().size();
+    const off_t size = fs::file_size(b.block(name));
+    ASSERT_EQ(::truncate(b.block(name).c_str(), length), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(b.running().running()) << label;
+    EXPECT_EQ(static_cast<off_t>(fs::file_size(b.block(name))), size) << label << ": put back";
+    EXPECT_EQ(b.reports().size(), reports) << label << ": nothing applied from the cut";
+    const Result next = b.ctl({"direct", std::to_string(frequency += 100), "3", "0"});
+    EXPECT_EQ(next.status, 0) << label << ": " << next.output;
+    EXPECT_GT(b.reports().size(), reports) << label;
+    const Result hide = b.ctl({"hide"});
+    EXPECT_EQ(hide.status, 0) << label << ": " << hide.output;
+  }
+}
+
+// A block file the program must refuse, and what the start then says.
+struct RefusedStart {
+  const char* situation;
+  std::function<void(Bench&)> make;
+  std::function<std::string(Bench&)> reason;  // the line after the first
+  bool needsRoot = false;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class RefusedBlockAtStart : public RemoteProgram,
+                            public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(RefusedBlockAtStart, TheMessageNamesTheFileAndTheCause) {
+  const RefusedStart& c = GetParam();
+  if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  Bench& b = mine();
+  const std::string target = base + "/mine/target";
+  std::ofstream(target) << "keep";
+  ::chmod(target.c_str(), 0600);
+  c.make(b);
+  Options o = b.options();
+  o.output = b.log();
+  Child program({b.program(), "--virtual-device", b.capture()}, o);
+  const std::string expected = "fgx01: Error creating memory mapped file\n" + c.reason(b) + "\n";
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (child_process::fileText(b.log()).find(expected) == std::string::npos &&
+         Clock::now() < deadline && program.running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(child_process::fileText(b.log()).find(expected), std::string::npos)
+      << child_process::fileText(b.log());
+  program.kill();
+  EXPECT_EQ(child_process::fileText(target), "keep");
+  EXPECT_FALSE(fs::exists(b.runtime() + "/fgx01.lock")) << "a failed start leaves no lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedBlockAtStart,
+    ::testing::Values(
+        RefusedStart{"a block everybody may read and write",
+                     [](Bench& b) {
+                       writeSlots(b.block(), {{1, 1}}, true);
+                       ::chmod(b.block().c_str(), 0666);
+                     },
+                     [](Bench& b) {
+                       return b.block() +
+                              ": can be reached by other users (mode 0666); remove it, or make it "
+                              "0600 if it is yours";
+                     }},
+        RefusedStart{
+            "a block that is a link",
+            [](Bench& b) { fs::create_symlink(b.runtime() + "/../target", b.block("MXS200Data")); },
+            [](Bench& b) { return b.block("MXS200Data") + ": is a symbolic link; remove it"; }},
+        RefusedStart{"a block of another user",
+                     [](Bench& b) {
+                       writeSlots(b.block("ShareDSOData"), {{1, 1}}, true);
+                       ::chown(b.block("ShareDSOData").c_str(), child_process::kOtherUser,
+                               child_process::kOtherGroup);
+                     },
+                     [](Bench& b) {
+                       return b.block("ShareDSOData") + ": belongs to another user (uid 65534)";
+                     },
+                     true},
+        RefusedStart{"a runtime folder others may enter",
+                     [](Bench& b) { ::chmod(b.runtime().c_str(), 0755); },
+                     [](Bench& b) {
+                       return b.runtime() +
+                              ": has mode 0755, not 0700 (the folder XDG_RUNTIME_DIR names)";
+                     }}),
+    [](const ::testing::TestParamInfo<RefusedStart>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+TEST_F(RemoteProgram, AnotherUserCanNeitherReachTheBlocksNorLockThemOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a side as another user";
+  other = std::make_unique<Bench>(base + "/other", true);
+  // The other user's program runs first, under the same block names: it locks nobody out.
+  ASSERT_TRUE(other->start());
+  Bench& b = mine();
+  ASSERT_TRUE(b.start());
+
+  const std::string mineBlock = child_process::fileText(b.block());
+  const std::size_t mineReports = b.reports().size();
+  struct Attempt {
+    const char* what;
+    std::vector<std::string> command;  // run as the other user, with XDG_RUNTIME_DIR of mine
+    std::string message;
+  };
+  const std::string foreign =
+      b.runtime() + ": belongs to another user (uid 0) (the folder XDG_RUNTIME_DIR names)";
+  const Attempt attempts[] = {
+      {"drive it with fgx01ctl", {other->control(), "sine", "2k"}, foreign},
+      {"drive it from Python", {python(), FGX01_PYTHON_CLIENT, "sine", "2000", "5", "0"}, foreign},
+      {"read a block", {"/bin/cat", b.block()}, "Permission denied"},
+      {"cut a block", {"/usr/bin/truncate", "-s", "0", b.block()}, "Permission denied"},
+      {"put a block of its own in",
+       {"/usr/bin/touch", b.runtime() + "/MXS200Data-x"},
+       "Permission denied"},
+      {"replace the lock", {"/bin/rm", "-f", b.runtime() + "/fgx01.lock"}, "Permission denied"},
+  };
+  for (const Attempt& attempt : attempts) {
+    Options o = other->options(b.runtime());
+    const Result result = child_process::run(attempt.command, o, base + "/attempt.log");
+    EXPECT_NE(result.status, 0) << attempt.what;
+    EXPECT_NE(result.output.find(attempt.message), std::string::npos)
+        << attempt.what << ": " << result.output;
+  }
+  EXPECT_EQ(child_process::fileText(b.block()), mineBlock);
+  EXPECT_EQ(b.reports().size(), mineReports);
+
+  // Each drives its own program only.
+  const Result square = b.ctl({"square", "2k"});
+  ASSERT_EQ(square.status, 0) << square.output;
+  const Result triangle = other->ctl({"triangle", "3k"});
+  ASSERT_EQ(triangle.status, 0) << triangle.output;
+  EXPECT_EQ(b.lastKind(), 2);
+  EXPECT_EQ(other->lastKind(), 3);
+  EXPECT_TRUE(b.running().running());
+  EXPECT_TRUE(other->running().running());
+}
+
+}  // namespace
