@@ -7,6 +7,7 @@
 
     bench/remote_figures.py BUILD_DIR [SECONDS]
 """
+import mmap
 import os
 import random
 import statistics
@@ -15,7 +16,6 @@ import subprocess
 import sys
 import tempfile
 import time
-from multiprocessing import resource_tracker, shared_memory
 
 
 def cpu_seconds(pid):
@@ -44,10 +44,10 @@ def slot_to_report_latency(program, environment, changes=100):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(2)
-            block = shared_memory.SharedMemory(name="FGX200Data")
-            if sys.version_info < (3, 13):
-                resource_tracker.unregister(block._name, "shared_memory")
-            set_slot = lambda slot, value: struct.pack_into("<i", block.buf, 4 * slot, value)
+            # The program's blocks are files in its runtime folder.
+            block_file = open(os.path.join(environment["XDG_RUNTIME_DIR"], "FGX200Data"), "r+b")
+            block = mmap.mmap(block_file.fileno(), 1000)
+            set_slot = lambda slot, value: struct.pack_into("<i", block, 4 * slot, value)
             latencies = []
             for change in range(changes):
                 size = os.path.getsize(capture) if os.path.exists(capture) else 0
@@ -65,6 +65,7 @@ def slot_to_report_latency(program, environment, changes=100):
                 # A random pause, so that the writes fall anywhere in the 50 ms poll period.
                 time.sleep(0.06 + random.random() * 0.05)
             block.close()
+            block_file.close()
             return 1000 * statistics.median(latencies)
         finally:
             process.terminate()
@@ -76,6 +77,8 @@ def main():
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
     environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     environment["XDG_DATA_HOME"] = tempfile.mkdtemp()
+    # A runtime folder of this run's own (mkdtemp makes it 0700), so its blocks meet no other run.
+    environment["XDG_RUNTIME_DIR"] = tempfile.mkdtemp()
     program = os.path.join(build, "src", "app", "fgx01")
     with tempfile.TemporaryDirectory() as folder:
         capture = os.path.join(folder, "idle.bin")

@@ -1,6 +1,7 @@
 // Both passes of the library waveform file over arbitrary bytes split into lines. Checks that
 // nothing beyond entry 31999 is ever written, that a table is written only when pass 1 allows
-// it, and that handing repeated points over as runs fills the same table as one line per copy.
+// it, that pass 1 never hands over more intermediate bytes than its bound, and that handing
+// repeated points over as runs fills the same table as one line per copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,16 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LibraryParse state;
   std::vector<std::pair<std::string, std::size_t>> runs;
   std::size_t intermediateLines = 0;
+  std::size_t intermediateBytes = 0;
   for (const std::string& line : lines) {
     expandLibraryLine(line, state, [&](std::string_view text, std::size_t copies) {
       require(copies > 0);
       runs.emplace_back(std::string(text), copies);
       intermediateLines += copies;
+      intermediateBytes += copies * (text.size() + 1);
+      require(intermediateBytes <= kLibraryIntermediateByteLimit);
     });
   }
   require(state.slotCount <= kLibraryMaxSlots + 1);
   require(state.tooManySlots == (state.slotCount > kLibraryMaxSlots));
   require(!state.tooManySlots || state.error);
+  require(state.intermediateBytes == intermediateBytes);
+  require(!state.expansionTooLarge || state.error);
+  require(!(state.expansionTooLarge && state.tooManySlots));
 
   auto table = std::make_unique<SourceSamples>();
   table->fill(kSentinel);

@@ -1,6 +1,7 @@
 #include "device/capture_file_bus.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +18,47 @@ std::vector<HidInterfaceInfo> CaptureFileBus::enumerate() {
   return {HidInterfaceInfo{filePath_, 0xfedc, 0x0e01}};
 }
 
+namespace {
+
+// The capture file open for appending, or -1 with the reason in `error`. Only a regular file is
+// kept. The type is looked at before the open, so that a device is not even opened, and again on
+// the open file; the open never waits (on a FIFO without a reader it would block for good).
+int openCaptureFile(const std::string& path, std::string& error) {
+  const auto fail = [&](const char* reason) {
+    error = "cannot open " + path + ": " + reason;
+    return -1;
+  };
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    return fail("Not a regular file");
+  }
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(std::strerror(errno));
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return fail("Not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::string CaptureFileBus::check(const std::string& filePath) {
+  std::string error;
+  const int fd = openCaptureFile(filePath, error);
+  if (fd >= 0) ::close(fd);
+  return error;
+}
+
 // The read side opens the file too, though nothing is ever read from it: a file that cannot be
 // written then fails both opens, just as an inaccessible device node would.
 HidBus::OpenResult CaptureFileBus::open(const std::string& path, HidAccess access) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return {kInvalidHandle, "cannot open " + path + ": " + std::strerror(errno)};
+  std::string error;
+  const int fd = openCaptureFile(path, error);
+  if (fd < 0) return {kInvalidHandle, error};
   const Handle handle = nextHandle_++;
   files_.emplace(handle, OpenFile{fd, access});
   return {handle, {}};

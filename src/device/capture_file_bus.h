@@ -7,10 +7,17 @@
 
 // Stands in for a generator when the program runs with --virtual-device FILE: the one interface
 // it lists matches the generator, and every report written is appended to the file, so a session
-// can be checked byte for byte afterwards. Reading yields nothing.
+// can be checked byte for byte afterwards. Reading yields nothing. The file is created when it
+// is missing; an existing one must be a regular file (a FIFO or device is refused, never waited
+// on), so that a capture is always a file that can be read back.
 class CaptureFileBus : public HidBus {
  public:
   explicit CaptureFileBus(std::string filePath);
+
+  // Opens (creating it if missing) and closes the capture file: empty when it can be used,
+  // otherwise the reason as the opens give it ("cannot open PATH: Not a regular file"). For a
+  // check at start-up, before any window exists.
+  static std::string check(const std::string& filePath);
   ~CaptureFileBus() override;
   CaptureFileBus(const CaptureFileBus&) = delete;
   CaptureFileBus& operator=(const CaptureFileBus&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The per-user INI file of integer settings. Nothing is cached: every read loads the file afresh,
@@ -9,6 +10,12 @@ class SettingsFile {
  public:
   // Values longer than this are cut there before they are read as integers.
   static constexpr std::size_t kValueLengthLimit = 2047;
+  // A file larger than this is neither read (every value is its default) nor rewritten; the
+  // program's own sections take a few hundred bytes.
+  static constexpr std::uint64_t kFileByteLimit = 16 * 1024 * 1024;
+  // A temporary file of a write that never finished ("FGX01.ini.tmp<pid>-<n>") is removed once its
+  // process has ended, or once it is this old whatever its process.
+  static constexpr long kLeftoverAgeSeconds = 10 * 60;
 
   // Binds to the full file path; the disk is not touched until the first read or write.
   explicit SettingsFile(std::string path);
@@ -16,13 +23,24 @@ class SettingsFile {
   const std::string& path() const { return path_; }
 
   // The integer stored under section and key (names compared without regard to case), or
-  // defaultValue when the file, section or key is missing or the value is not an integer.
+  // defaultValue when the file, section or key is missing or the value is not an integer. A file
+  // that is no regular file (a FIFO, a device) or is larger than kFileByteLimit gives the
+  // defaults too, without waiting on it.
   int readInteger(const std::string& section, const std::string& key, int defaultValue) const;
 
-  // Stores value as decimal text, keeping everything else in the file. The new file replaces the
-  // old one in a single rename, so a failure (false) leaves the old file as it was.
+  // Why the file cannot be used, for a box: "Not a regular file", "File larger than 16 MiB" or
+  // the system's text; empty when the file is a readable regular file or missing (which the first
+  // write creates). With a reason, reads give the defaults and writes fail.
+  std::string problem() const;
+
+  // Stores value as decimal text. Only the value of that key changes (or one line is added for
+  // it); every other byte of the file stays as it was. The new file replaces the old one in a
+  // single rename, so a failure (false) leaves the old file as it was. A symbolic link is written
+  // through: its target is replaced and the link stays. The first write also removes temporary
+  // files that earlier writes left behind.
   bool writeInteger(const std::string& section, const std::string& key, int value);
 
  private:
   std::string path_;
+  bool leftoversRemoved_ = false;
 };

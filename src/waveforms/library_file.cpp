@@ -1,6 +1,7 @@
 #include "waveforms/library_file.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +9,11 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "core/nearest.h"
 #include "core/number_text.h"
+#include "core/safe_file.h"
 
 namespace {
 
@@ -40,13 +43,29 @@ Count readCount(std::string_view text) {
   return count;
 }
 
+// Hands `copies` lines of `text` to the sink unless they would take the intermediate lines past
+// kLibraryIntermediateByteLimit; then nothing is handed over, the file is marked and nothing more
+// is expanded after that.
+bool handOver(LibraryParse& state, std::string_view text, std::size_t copies,
+              const IntermediateLineSink& sink) {
+  const std::size_t lineBytes = text.size() + 1;
+  if (copies > (kLibraryIntermediateByteLimit - state.intermediateBytes) / lineBytes) {
+    state.expansionTooLarge = true;
+    state.error = true;
+    return false;
+  }
+  state.intermediateBytes += copies * lineBytes;
+  sink(text, copies);
+  return true;
+}
+
 // Writes `wanted` slots of `text`. Past kLibraryMaxSlots only what still fits is written and the
 // file is marked as too large; nothing more is expanded after that.
 void addSlots(LibraryParse& state, std::string_view text, std::size_t wanted,
               const IntermediateLineSink& sink) {
   const std::size_t room = kLibraryMaxSlots - state.slotCount;
   const std::size_t copies = std::min(wanted, room);
-  if (copies > 0) sink(text, copies);
+  if (copies > 0 && !handOver(state, text, copies, sink)) return;
   state.slotCount += copies;
   if (wanted > room) {
     state.slotCount = kLibraryMaxSlots + 1;
@@ -94,6 +113,20 @@ std::string systemReason(int error) {
   return std::generic_category().message(error);
 }
 
+// The lines of text, each without its LF or CR LF, into `handle`; a last line without a line end
+// counts.
+template <typename Handle>
+void forEachLine(std::string_view text, Handle handle) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    handle(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // Reads the file line by line, each without its LF or CR LF, into `handle`. Returns 0 at the end
 // of the file, or the error number of a failed read.
 template <typename Handle>
@@ -117,7 +150,7 @@ int forEachLine(FILE* file, Handle handle) {
 
 void expandLibraryLine(std::string_view line, LibraryParse& state,
                        const IntermediateLineSink& sink) {
-  if (state.tooManySlots || !hasDigit(line)) return;
+  if (state.tooManySlots || state.expansionTooLarge || !hasDigit(line)) return;
   if (!state.decimalMode && line.find_first_of(",.") != std::string_view::npos) {
     state.decimalMode = true;
   }
@@ -134,7 +167,7 @@ void expandLibraryLine(std::string_view line, LibraryParse& state,
       rest += line.substr(close + 1);
       if (count.value > 0) addSlots(state, rest, count.value, sink);
     } else if (count.value == 0) {
-      if (count.wellFormed && state.slotCount > 1) sink("Z", 1);
+      if (count.wellFormed && state.slotCount > 1) handOver(state, "Z", 1, sink);
     } else if (count.value > 1 && state.slotCount > 0) {
       addSlots(state, "N", count.value - 1, sink);
     }
@@ -154,7 +187,7 @@ std::vector<std::string> expandLibraryLines(const std::vector<std::string>& line
 }
 
 bool libraryFillsTable(const LibraryParse& state) {
-  return state.slotCount > 1 && !state.tooManySlots;
+  return state.slotCount > 1 && !state.tooManySlots && !state.expansionTooLarge;
 }
 
 std::string libraryNumberText(std::string_view line, bool decimalMode) {
@@ -249,55 +282,83 @@ bool fillSourceTable(const std::vector<std::string>& intermediate, LibraryParse&
   return true;
 }
 
-LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
-                                  const std::string& intermediateFileName, SourceSamples& table) {
+LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int intermediateFd,
+                                     SourceSamples& table) {
   using Outcome = LibraryLoadResult::Outcome;
   LibraryLoadResult result;
-  const auto fail = [&result](Outcome outcome, int error) {
+  const auto fail = [&result](Outcome outcome, std::string reason) {
     result.outcome = outcome;
-    result.reason = systemReason(error);
+    result.reason = std::move(reason);
     return result;
   };
 
-  File out(fopen(intermediateFileName.c_str(), "w"));
-  if (!out) return fail(Outcome::IntermediateFileNotCreated, errno);
-  File in(fopen(libraryFileName.c_str(), "r"));
+  FileProblem problem;
+  const UniqueFd in = openRegularFile(libraryFileName, kLibraryFileByteLimit, problem);
   if (!in) {
-    result.outcome = Outcome::LibraryFileNotOpened;
-    return result;
+    // A name that does not open says nothing; a FIFO, device, folder or huge file is refused.
+    if (problem.kind == FileProblem::Kind::System) {
+      result.outcome = Outcome::LibraryFileNotOpened;
+      return result;
+    }
+    return fail(Outcome::LibraryFileReadFailed, problem.reason());
+  }
+  std::string content;
+  if (const FileProblem readProblem = readToEnd(in.get(), kLibraryFileByteLimit, content)) {
+    return fail(Outcome::LibraryFileReadFailed, readProblem.reason());
+  }
+
+  const int copy = ::dup(intermediateFd);
+  if (copy < 0) return fail(Outcome::IntermediateFileFailed, systemReason(errno));
+  File out(::fdopen(copy, "w+"));
+  if (!out) {
+    const int error = errno;
+    ::close(copy);
+    return fail(Outcome::IntermediateFileFailed, systemReason(error));
   }
 
   LibraryParse state;
   int writeError = 0;
   const auto sink = [&](std::string_view text, std::size_t copies) {
-    for (std::size_t copy = 0; copy < copies && writeError == 0; ++copy) {
+    for (std::size_t n = 0; n < copies && writeError == 0; ++n) {
       if (fwrite(text.data(), 1, text.size(), out.get()) != text.size() ||
           fputc('\n', out.get()) == EOF) {
         writeError = errno != 0 ? errno : EIO;
       }
     }
   };
-  const int readError =
-      forEachLine(in.get(), [&](std::string_view line) { expandLibraryLine(line, state, sink); });
-  if (readError != 0) return fail(Outcome::LibraryFileReadFailed, readError);
-  in.reset();
+  forEachLine(content, [&](std::string_view line) { expandLibraryLine(line, state, sink); });
   if (writeError == 0 && fflush(out.get()) != 0) writeError = errno;
-  if (writeError == 0 && fclose(out.release()) != 0) writeError = errno;
-  if (writeError != 0) return fail(Outcome::IntermediateFileFailed, writeError);
+  if (writeError != 0) return fail(Outcome::IntermediateFileFailed, systemReason(writeError));
 
   if (libraryFillsTable(state)) {
-    File back(fopen(intermediateFileName.c_str(), "r"));
-    if (!back) return fail(Outcome::IntermediateFileFailed, errno);
+    if (fseek(out.get(), 0, SEEK_SET) != 0) {
+      return fail(Outcome::IntermediateFileFailed, systemReason(errno));
+    }
     // Filled into a copy, so that a failure midway leaves the table as it was.
     auto filled = std::make_unique<SourceSamples>(table);
     SourceTableFiller filler(state, *filled);
     const int backError =
-        forEachLine(back.get(), [&filler](std::string_view line) { filler.addLine(line); });
-    if (backError != 0) return fail(Outcome::IntermediateFileFailed, backError);
+        forEachLine(out.get(), [&filler](std::string_view line) { filler.addLine(line); });
+    if (backError != 0) return fail(Outcome::IntermediateFileFailed, systemReason(backError));
     table = *filled;
     result.tableWritten = true;
     if (filler.error()) state.error = true;
   }
   result.error = state.error;
+  return result;
+}
+
+LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
+                                  const std::string& intermediateFileName, SourceSamples& table) {
+  FileProblem problem;
+  const UniqueFd intermediate = createOwnFile(intermediateFileName, 0600, problem);
+  if (!intermediate) {
+    LibraryLoadResult result;
+    result.outcome = LibraryLoadResult::Outcome::IntermediateFileNotCreated;
+    result.reason = problem.reason();
+    return result;
+  }
+  const LibraryLoadResult result = loadLibraryFileVia(libraryFileName, intermediate.get(), table);
+  removeIfStillThere(intermediateFileName, intermediate.get());
   return result;
 }

@@ -19,6 +19,13 @@
 inline constexpr std::size_t kLibraryMaxSlots = kPeriodEntries + 1;
 // The intermediate file that pass 1 writes and pass 2 reads back, in the "lib" folder.
 inline constexpr const char* kLibraryIntermediateFile = "~~000.tmp";
+// A library file larger than this is refused unread. A full table of points with comments is
+// well below 1 MiB.
+inline constexpr std::uint64_t kLibraryFileByteLimit = 16 * 1024 * 1024;
+// Pass 1 writes at most this many bytes of intermediate lines (line ends included). A repeated
+// point writes its whole line once per copy, so without a bound one long line with a large count
+// would fill the disk; 32001 slots of ordinary lines take well below 1 MiB.
+inline constexpr std::size_t kLibraryIntermediateByteLimit = 64 * 1024 * 1024;
 
 // What pass 1 finds out about a whole file.
 struct LibraryParse {
@@ -27,14 +34,21 @@ struct LibraryParse {
   std::size_t slotCount = 0;
   // A line with a digit also held "," or ".": every value is a decimal number from -1 to +1.
   bool decimalMode = false;
-  // The error indication: a malformed count or number, or too many slots. Warned about once.
+  // The error indication: a malformed count or number, too many slots or too many bytes. Warned
+  // about once.
   bool error = false;
   // More than kLibraryMaxSlots slots: pass 1 stopped there and the table is left alone.
   bool tooManySlots = false;
+  // Bytes of intermediate lines handed over so far, each line with its line end.
+  std::size_t intermediateBytes = 0;
+  // The next intermediate lines would have gone past kLibraryIntermediateByteLimit: they were not
+  // handed over, pass 1 stopped there and the table is left alone.
+  bool expansionTooLarge = false;
 };
 
 // Receives intermediate lines: `text` written `copies` times in a row. A repeated point arrives
-// as one call, so that a large count needs no memory before it is written out.
+// as one call, so that a large count needs no memory before it is written out. A call never takes
+// the lines handed over past kLibraryIntermediateByteLimit bytes.
 using IntermediateLineSink = std::function<void(std::string_view text, std::size_t copies)>;
 
 // Pass 1 for one line of the library file, given without its line end.
@@ -45,7 +59,7 @@ void expandLibraryLine(std::string_view line, LibraryParse& state,
 std::vector<std::string> expandLibraryLines(const std::vector<std::string>& lines,
                                             LibraryParse& state);
 
-// Whether pass 2 runs: at least two slots and no more than fit.
+// Whether pass 2 runs: at least two slots, no more than fit, and all of them handed over.
 bool libraryFillsTable(const LibraryParse& state);
 
 // The number text of a point line. Decimal mode keeps the digits, the first "," or "." (written
@@ -92,20 +106,33 @@ bool fillSourceTable(const std::vector<std::string>& intermediate, LibraryParse&
 struct LibraryLoadResult {
   enum class Outcome {
     Loaded,                      // the library file opened and was read to its end
-    LibraryFileNotOpened,        // nothing else happened; the intermediate file is empty
+    LibraryFileNotOpened,        // the library file does not open; nothing else happened
     IntermediateFileNotCreated,  // the library file was not even opened
     IntermediateFileFailed,      // writing or reading back the intermediate file failed
-    LibraryFileReadFailed,       // the library file opened but could not be read to its end
+    LibraryFileReadFailed,       // the library file opened but is no regular file, is larger
+                                 // than kLibraryFileByteLimit, or could not be read to its end
   };
   Outcome outcome = Outcome::Loaded;
   bool tableWritten = false;
   bool error = false;  // the error indication, for a load that completed
-  std::string reason;  // the system's reason for a failure
+  std::string reason;  // the system's reason for a failure, or why the file was refused
 };
 
 // Both passes with the files: reads `libraryFileName`, writes the intermediate lines to
 // `intermediateFileName` (LF line ends), reads that file back and fills `table`. The library
 // file's lines may end in LF or CR LF. Relative names are taken from the current folder. The
 // table is written only when the whole load succeeds.
+//
+// The intermediate file is always a new file of the user's own: whatever the user had at that
+// name (a file, a link, a FIFO) is removed first, never opened, so a symbolic link planted there
+// leads nowhere; a name held by another user's file fails the load (IntermediateFileNotCreated).
+// It is removed again on every way out, so that no other user of a shared folder finds it in the
+// way. The library file is opened only when it is a regular file of at most
+// kLibraryFileByteLimit bytes, so a FIFO or device cannot hang or flood the load.
 LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
                                   const std::string& intermediateFileName, SourceSamples& table);
+
+// The same with an intermediate file the caller has created, empty and open for reading and
+// writing as `intermediateFd`; it is written from its start and left open and in place.
+LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int intermediateFd,
+                                     SourceSamples& table);

@@ -8,14 +8,15 @@ class WaveformTables;
 // Loads the library waveform file LibraryFileName into SourceTable (entries 0..31999) with the
 // two passes of library_file.h. During the call the current folder is the "lib" folder below
 // programFolder (so a name without a folder is looked up there, and the intermediate file
-// "~~000.tmp" is written there and left in place); the previous current folder is restored on
+// "~~000.tmp" is created there and removed again); the previous current folder is restored on
 // every path out.
 //
 // Returns true when the file opened, whatever its content; SineTableValid is cleared when the
 // table was written, and the warning "Error found in data file" is shown once when the file held
-// a malformed count or number or more slots than fit. Returns false, with the table unchanged,
-// when the file does not open (no message) and when the "lib" folder, the intermediate file or
-// the library file cannot be used (an error box names the folder or file and the reason).
+// a malformed count or number, more slots than fit or more intermediate bytes than allowed.
+// Returns false, with the table unchanged, when the file does not open (no message) and when the
+// "lib" folder, the intermediate file or the library file cannot be used, the library file being
+// no regular file or too large included (an error box names the folder or file and the reason).
 // Boxes go through userDialogs(), with `parent` as their parent.
 bool file3_count(WaveformTables& tables, const QString& programFolder,
                  const QString& LibraryFileName, QWidget* parent);

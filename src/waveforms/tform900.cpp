@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 
+#include "core/safe_file.h"
 #include "engine/tform1_fgen.h"
 #include "panel/user_dialogs.h"
 #include "waveforms/sequence_step.h"
@@ -30,6 +31,10 @@ constexpr int kMemoLeft = 8;
 constexpr int kMemoTop = 24;
 constexpr int kColumnLeft = kMemoLeft + 5;
 constexpr int kButtonLeft = 322;
+
+// A sequence file larger than this is refused: a step is one short line, and the text area
+// would take long to show much more.
+constexpr std::uint64_t kSequenceFileByteLimit = 16 * 1024 * 1024;
 
 const char* const kWindowTitle = "Wave Sequence";
 const char* const kFileFilter = "Text file (*.txt);;All files (*)";
@@ -376,15 +381,16 @@ void TForm900::Button2Click() {
   const QString path = withDefaultExtension(chosen);
   Memo1->clear();
   SequenceFileName = path;
-  QFile file(path);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    userDialogs().error(this, QStringLiteral("FGX01"),
-                        QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  // Only a regular file of bounded size: a FIFO would hang the window, a device flood it.
+  std::string bytes;
+  if (const FileProblem problem =
+          readRegularFile(QFile::encodeName(path).toStdString(), kSequenceFileByteLimit, bytes)) {
+    userDialogs().error(
+        this, QStringLiteral("FGX01"),
+        QStringLiteral("Cannot read %1: %2").arg(path, QString::fromStdString(problem.reason())));
     return;
   }
-  Memo1->setPlainText(splitLines(decodeSequenceFile(bytes)).join(u'\n'));
+  Memo1->setPlainText(splitLines(decodeSequenceFile(QByteArray::fromStdString(bytes))).join(u'\n'));
   setFileTitle(path);
 }
 

@@ -1,6 +1,9 @@
 #include "device/capture_file_bus.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -9,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "device/hid_link.h"
+#include "support/deadline.h"
 #include "support/expected_frame.h"
 
 namespace {
@@ -151,4 +156,118 @@ TEST_F(CaptureFileBusTest, ClosedHandleNoLongerWrites) {
   bus.close(opened.handle);
   EXPECT_EQ(bus.write(opened.handle, bytes.data(), bytes.size()), 0u);
   EXPECT_EQ(fs::file_size(file), 3u);
+}
+
+// ---- Capture paths that are no regular files ----
+
+namespace {
+
+struct SpecialCaptureCase {
+  const char* situation;
+  // Puts the special file at `path`; may leave a descriptor in `held` for the test to close.
+  void (*make)(const fs::path& path, int& held);
+};
+
+void PrintTo(const SpecialCaptureCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+void makeFifo(const fs::path& path, int&) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+}
+
+void linkTo(const char* target, const fs::path& path) {
+  if (!fs::exists(target)) GTEST_SKIP() << "no " << target;
+  fs::create_symlink(target, path);
+}
+
+class CaptureFileSpecial : public CaptureFileBusTest,
+                           public ::testing::WithParamInterface<SpecialCaptureCase> {
+ protected:
+  void TearDown() override {
+    if (held_ >= 0) ::close(held_);
+    CaptureFileBusTest::TearDown();
+  }
+  int held_ = -1;
+};
+
+TEST_P(CaptureFileSpecial, IsRefusedAtOnceAndLeftAsItIs) {
+  const fs::path file = dir_ / "capture.bin";
+  GetParam().make(file, held_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::file_type type = fs::symlink_status(file).type();
+  CaptureFileBus bus(file.string());
+  HidLink link(bus);
+  {
+    const Deadline deadline(std::string("opening a capture file that is a ") +
+                            GetParam().situation);
+    EXPECT_EQ(CaptureFileBus::check(file.string()),
+              "cannot open " + file.string() + ": Not a regular file");
+    for (const HidAccess access : {HidAccess::Write, HidAccess::Read}) {
+      const HidBus::OpenResult opened = bus.open(file.string(), access);
+      EXPECT_EQ(opened.handle, HidBus::kInvalidHandle);
+      EXPECT_EQ(opened.error, "cannot open " + file.string() + ": Not a regular file");
+    }
+    EXPECT_EQ(link.OpenDeviceW(), 0);
+    EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x01}), 0u);
+  }
+  EXPECT_TRUE(link.lastOpenResult().unavailable);
+  EXPECT_NE(link.lastOpenResult().error.find("Not a regular file"), std::string::npos);
+  EXPECT_EQ(fs::symlink_status(file).type(), type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CaptureFileSpecial,
+    ::testing::Values(
+        SpecialCaptureCase{"FIFO without a reader", makeFifo},
+        // A reader that is there would let a blocking open through; the file is still refused.
+        SpecialCaptureCase{"FIFO with a reader",
+                           [](const fs::path& path, int& held) {
+                             makeFifo(path, held);
+                             held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                             ASSERT_GE(held, 0) << std::strerror(errno);
+                           }},
+        SpecialCaptureCase{"link to /dev/null",
+                           [](const fs::path& path, int&) { linkTo("/dev/null", path); }},
+        SpecialCaptureCase{"link to /dev/zero",
+                           [](const fs::path& path, int&) { linkTo("/dev/zero", path); }},
+        SpecialCaptureCase{"folder",
+                           [](const fs::path& path, int&) { fs::create_directory(path); }}));
+
+}  // namespace
+
+TEST_F(CaptureFileBusTest, LinkToARegularFileAppendsToItsTarget) {
+  const fs::path target = dir_ / "target.bin";
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << "xy";
+  }
+  const fs::path file = dir_ / "capture.bin";
+  fs::create_symlink(target, file);
+  CaptureFileBus bus(file.string());
+  HidLink link(bus);
+  ASSERT_EQ(link.OpenDeviceW(), 0);
+  EXPECT_FALSE(link.lastOpenResult().unavailable);
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x05}), 65u);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::file_size(target), 2u + 65u);
+}
+
+TEST_F(CaptureFileBusTest, CheckCreatesAMissingFileAndKeepsAnExistingOne) {
+  const fs::path file = dir_ / "capture.bin";
+  EXPECT_EQ(CaptureFileBus::check(file.string()), "");
+  ASSERT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "earlier";
+  }
+  EXPECT_EQ(CaptureFileBus::check(file.string()), "");
+  EXPECT_EQ(fs::file_size(file), 7u);
+}
+
+TEST_F(CaptureFileBusTest, CheckNamesTheReasonForAMissingFolder) {
+  const std::string file = (dir_ / "missing" / "capture.bin").string();
+  EXPECT_EQ(CaptureFileBus::check(file), "cannot open " + file + ": " + std::strerror(ENOENT));
+  EXPECT_FALSE(fs::exists(file));
 }

@@ -81,17 +81,25 @@ setsid env QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$home/data" HOME="$home" \
   "${as_user[@]}" "$prefix/bin/fgx01" --virtual-device "$capture" >"$work/fgx01.log" 2>&1 &
 program=$!
 sleep 2
+# fgx01ctl looks for a library file where the program will, so it runs with the same folders.
 check "fgx01ctl drives the installed program" \
-  env HOME="$home" "${as_user[@]}" "$prefix/bin/fgx01ctl" --timeout 10 library sawtooth.lib 1k
+  env HOME="$home" XDG_DATA_HOME="$home/data" "${as_user[@]}" "$prefix/bin/fgx01ctl" \
+  --timeout 10 library sawtooth.lib 1k
 userlib="$home/data/Brastel/FGX01/lib"
 check "per-user lib folder created and seeded" test -f "$userlib/pulse.lib"
-check "bare name resolved in the per-user lib folder" test -f "$userlib/~~000.tmp"
-check "program folder left alone" test ! -e "$prefix/lib/fgx01/lib/~~000.tmp"
+# The program folder's lib is not writable, so a load that reaches the wire ran in the per-user
+# folder: the bare name resolved there.
 last_level=$(tail -c 65 "$capture" | head -c 10 | od -An -tu1 | xargs)
 check "library waveform on the wire (kind 7)" test "$last_level" = "0 14 5 0 127 128 0 0 1 7"
+check "no intermediate file left in the per-user lib folder" test ! -e "$userlib/~~000.tmp"
+check "program folder left alone" test ! -e "$prefix/lib/fgx01/lib/~~000.tmp"
 rm "$userlib/pulse.lib"
 check "the next library command is taken" \
-  env HOME="$home" "${as_user[@]}" "$prefix/bin/fgx01ctl" --timeout 10 library pulse.lib 1k
+  env HOME="$home" XDG_DATA_HOME="$home/data" "${as_user[@]}" "$prefix/bin/fgx01ctl" \
+  --timeout 10 library sawtooth.lib 2k
+check "a removed example is reported missing (exit 3)" \
+  test "$(env HOME="$home" XDG_DATA_HOME="$home/data" "${as_user[@]}" "$prefix/bin/fgx01ctl" \
+          --timeout 10 library pulse.lib 3k >/dev/null 2>&1; echo $?)" = 3
 check "seeded once: a removed example is not copied again" test ! -e "$userlib/pulse.lib"
 kill -TERM $program
 wait $program || true

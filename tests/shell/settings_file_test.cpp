@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/deadline.h"
 #include "core/settings_integer.h"
 
 namespace fs = std::filesystem;
@@ -366,12 +371,28 @@ TEST_F(SettingsFileTest, ForeignSectionsKeysAndCommentsSurviveAWrite) {
   ASSERT_TRUE(file.writeInteger("ScopeMainForm", "Top", 6));
   ASSERT_TRUE(file.writeInteger("Menu", "Skin", 2));
   ASSERT_TRUE(file.writeInteger("Calibration", "Offset", -2));
-  EXPECT_EQ(
-      nonBlankLinesOf(readText(filePath_)),
-      (std::vector<std::string>{
-          "; Written by hand", "[Other program]", "Name=Foo Bar", "; a note on the next key",
-          "Empty=", "Path=C:\\Temp", "# about the window", "[ScopeMainForm]", "Top=6", "Custom=abc",
-          "[Menu]", "Skin=2", "[Calibration]", "Offset=-2", "; closing remark", "# and another"}));
+  // Every byte stays, spaces around "=" and blank lines included; only the two values change and
+  // the new section follows the last line.
+  EXPECT_EQ(readText(filePath_),
+            "; Written by hand\n"
+            "[Other program]\n"
+            "Name=Foo Bar\n"
+            "; a note on the next key\n"
+            "Empty=\n"
+            "Path = C:\\Temp\n"
+            "\n"
+            "# about the window\n"
+            "[ScopeMainForm]\n"
+            "Top=6\n"
+            "Custom=abc\n"
+            "[Menu]\n"
+            "Skin=2\n"
+            "; closing remark\n"
+            "# and another\n"
+            "\n"
+            "\n"
+            "[Calibration]\n"
+            "Offset=-2\n");
   EXPECT_EQ(file.readInteger("Other program", "Name", 0), 0);
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
 }
@@ -489,6 +510,315 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(readText(filePath_), old);
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
   EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 3);
+}
+
+// ---- Bytes the program does not own ----
+
+struct LayoutCase {
+  const char* situation;
+  std::string before;
+  std::string after;  // once Menu/Skin is written as 4
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class SettingsLayout : public SettingsFileTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(SettingsLayout, OnlyTheValueOfTheKeyChanges) {
+  writeText(filePath_, GetParam().before);
+  ASSERT_TRUE(settings().writeInteger("Menu", "Skin", 4));
+  EXPECT_EQ(readText(filePath_), GetParam().after);
+  EXPECT_EQ(settings().readInteger("Menu", "Skin", 1), 4);
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsLayout,
+    testing::Values(
+        LayoutCase{"NUL byte before the section",
+                   "[Other]\nA=1\0hidden\n[Later]\nB=2\n[Menu]\nSkin=3\n"s,
+                   "[Other]\nA=1\0hidden\n[Later]\nB=2\n[Menu]\nSkin=4\n"s},
+        LayoutCase{"NUL bytes after the section", "[Menu]\nSkin=3\n\0\0\0[Other]\nA=1\n"s,
+                   "[Menu]\nSkin=4\n\0\0\0[Other]\nA=1\n"s},
+        LayoutCase{"nothing but NUL bytes", "\0\0\0\0"s, "\0\0\0\0\n\n\n[Menu]\nSkin=4\n"s},
+        LayoutCase{"CR LF line ends", "[Menu]\r\nSkin=3\r\n[Other]\r\nA = 1\r\n",
+                   "[Menu]\r\nSkin=4\r\n[Other]\r\nA = 1\r\n"},
+        LayoutCase{"new key among CR LF line ends", "[Menu]\r\nColor=1\r\n[Other]\r\nA = 1\r\n",
+                   "[Menu]\r\nColor=1\r\nSkin=4\r\n[Other]\r\nA = 1\r\n"},
+        LayoutCase{"new section after CR LF line ends", "[Other]\r\nA = 1\r\n",
+                   "[Other]\r\nA = 1\r\n\r\n\r\n[Menu]\r\nSkin=4\r\n"},
+        LayoutCase{"blanks around key and value", "[Menu]\n  Skin =  3  \n",
+                   "[Menu]\n  Skin =  4  \n"},
+        LayoutCase{"blanks around the section name", "[ Menu ]\t; window\nSkin=3\n",
+                   "[ Menu ]\t; window\nSkin=4\n"},
+        LayoutCase{"lines without an equals sign", "[Other]\njust words\n[Menu]\nSkin=3\nmore\n",
+                   "[Other]\njust words\n[Menu]\nSkin=4\nmore\n"},
+        LayoutCase{"repeated key: the last one is read, so it changes", "[Menu]\nSkin=1\nSkin=3\n",
+                   "[Menu]\nSkin=1\nSkin=4\n"},
+        LayoutCase{"repeated section holding the key",
+                   "[Menu]\nSkin=1\n[Other]\nA=1\n[menu]\nSize=2\n",
+                   "[Menu]\nSkin=4\n[Other]\nA=1\n[menu]\nSize=2\n"},
+        LayoutCase{"repeated section without the key",
+                   "[Menu]\nA=1\n[Other]\nB=1\n[Menu]\nC=2\n\n; note\n",
+                   "[Menu]\nA=1\n[Other]\nB=1\n[Menu]\nC=2\nSkin=4\n\n; note\n"},
+        LayoutCase{"bytes that are not UTF-8 and a byte-order mark",
+                   "\xEF\xBB\xBF[Names]\nOld=caf\xE9\n\xFF\xFE=\x80\n[Menu]\nSkin=3\n",
+                   "\xEF\xBB\xBF[Names]\nOld=caf\xE9\n\xFF\xFE=\x80\n[Menu]\nSkin=4\n"},
+        LayoutCase{"byte-order mark right before the section", "\xEF\xBB\xBF[Menu]\nSkin=3\n",
+                   "\xEF\xBB\xBF[Menu]\nSkin=4\n"},
+        LayoutCase{"no line end after the value", "[Menu]\nSkin=3", "[Menu]\nSkin=4"},
+        LayoutCase{"no line end after the last key", "[Menu]\nColor=1", "[Menu]\nColor=1\nSkin=4"},
+        LayoutCase{"empty value", "[Menu]\nSkin=\n[Other]\nA=1\n",
+                   "[Menu]\nSkin=4\n[Other]\nA=1\n"},
+        LayoutCase{"the key only in a comment", "[Menu]\n;Skin=3\n", "[Menu]\nSkin=4\n;Skin=3\n"},
+        LayoutCase{"the key only in another section", "[Other]\nSkin=3\n",
+                   "[Other]\nSkin=3\n\n\n[Menu]\nSkin=4\n"},
+        LayoutCase{"blank lines already at the end", "[Other]\nA=1\n\n\n",
+                   "[Other]\nA=1\n\n\n[Menu]\nSkin=4\n"},
+        // SimpleIni takes the line after a "[" without "]" as part of a section name, so the
+        // value is not edited in place but given a block of its section of its own.
+        LayoutCase{"section line without its bracket before the key", "[Menu]\n[broken\nSkin=3\n",
+                   "[Menu]\n[broken\nSkin=3\n\n\n[Menu]\nSkin=4\n"}));
+
+TEST_F(SettingsFileTest, NulByteHidesNothingFromReading) {
+  writeText(filePath_, "[Menu]\nSkin=3\n\0[Calibration]\nOffset=7\n\0\0Gain_1=8\n"s);
+  const SettingsFile file = settings();
+  EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 3);
+  EXPECT_EQ(file.readInteger("Calibration", "Offset", 5), 7);
+  EXPECT_EQ(file.readInteger("Calibration", "Gain_1", 5), 8);
+}
+
+TEST_F(SettingsFileTest, ShutdownWithANulByteKeepsOtherProgramsSectionsByteForByte) {
+  const std::string other = "; kept by another program\r\n[Other program]\r\nData = 1\0 2\r\n"s;
+  const std::string third = "[Third]\nX=y\nno equals here\n"s;
+  writeText(filePath_, other + "[Menu]\nSkin=3\n" + third);
+  SettingsFile file = settings();
+  ASSERT_TRUE(file.writeInteger("ScopeMainForm", "Top", 6));
+  ASSERT_TRUE(file.writeInteger("ScopeMainForm", "Left", 21));
+  ASSERT_TRUE(file.writeInteger("Menu", "Skin", 2));
+  ASSERT_TRUE(file.writeInteger("Calibration", "Offset", 5));
+  EXPECT_EQ(readText(filePath_), other + "[Menu]\nSkin=2\n" + third +
+                                     "\r\n\r\n[ScopeMainForm]\r\nTop=6\r\nLeft=21\r\n"
+                                     "\r\n\r\n[Calibration]\r\nOffset=5\r\n");
+  EXPECT_EQ(file.readInteger("Calibration", "Offset", 0), 5);
+}
+
+// ---- Files that are no regular files ----
+
+struct SpecialFileCase {
+  const char* situation;
+  // Puts the special file at the given path.
+  void (*make)(const fs::path& path);
+};
+
+void PrintTo(const SpecialFileCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+void makeFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+}
+
+void linkTo(const char* target, const fs::path& path) {
+  if (!fs::exists(target)) GTEST_SKIP() << "no " << target;
+  fs::create_symlink(target, path);
+}
+
+const SpecialFileCase kSpecialFiles[] = {
+    {"FIFO", makeFifo},
+    {"link to /dev/zero", [](const fs::path& path) { linkTo("/dev/zero", path); }},
+    {"link to /dev/urandom", [](const fs::path& path) { linkTo("/dev/urandom", path); }},
+};
+
+class SettingsSpecialFile : public SettingsFileTest,
+                            public testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(SettingsSpecialFile, GivesDefaultsAndIsNeverReplaced) {
+  GetParam().make(filePath_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::file_status before = fs::symlink_status(filePath_);
+  {
+    const Deadline deadline(std::string("settings file that is a ") + GetParam().situation);
+    SettingsFile file = settings();
+    EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 1);
+    EXPECT_FALSE(file.writeInteger("Menu", "Skin", 4));
+  }
+  EXPECT_EQ(fs::symlink_status(filePath_).type(), before.type());
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
+}
+
+TEST_P(SettingsSpecialFile, ProblemSaysWhy) {
+  GetParam().make(filePath_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const Deadline deadline(std::string("looking at a settings file that is a ") +
+                          GetParam().situation);
+  EXPECT_EQ(settings().problem(), "Not a regular file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsSpecialFile, testing::ValuesIn(kSpecialFiles));
+
+// A file of `size` bytes that begins with `text`, without writing them all.
+void writeSparse(const fs::path& path, const std::string& text, std::uintmax_t size) {
+  writeText(path, text);
+  fs::resize_file(path, size);
+}
+
+TEST_F(SettingsFileTest, FileUpToTheSizeLimitIsRead) {
+  writeSparse(filePath_, "[Menu]\nSkin=3\n", SettingsFile::kFileByteLimit);
+  EXPECT_EQ(settings().readInteger("Menu", "Skin", 1), 3);
+  EXPECT_EQ(settings().problem(), "");
+}
+
+TEST_F(SettingsFileTest, MissingOrOrdinaryFileHasNoProblem) {
+  EXPECT_EQ(settings().problem(), "");
+  writeText(filePath_, "[Menu]\nSkin=3\n");
+  EXPECT_EQ(settings().problem(), "");
+}
+
+TEST_F(SettingsFileTest, FolderAsTheFileHasAProblem) {
+  fs::create_directory(filePath_);
+  EXPECT_EQ(settings().problem(), "Not a regular file");
+}
+
+TEST_F(SettingsFileTest, LargerFileGivesDefaultsAndIsNotRewritten) {
+  writeSparse(filePath_, "[Menu]\nSkin=3\n", SettingsFile::kFileByteLimit + 1);
+  SettingsFile file = settings();
+  EXPECT_EQ(file.problem(), "File larger than 16 MiB");
+  EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 1);
+  EXPECT_FALSE(file.writeInteger("Menu", "Skin", 4));
+  EXPECT_EQ(fs::file_size(filePath_), SettingsFile::kFileByteLimit + 1);
+  EXPECT_EQ(readText(filePath_).substr(0, 14), "[Menu]\nSkin=3\n");
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
+}
+
+// ---- A symbolic link as the settings file ----
+
+TEST_F(SettingsFileTest, LinkIsWrittenThroughToItsTarget) {
+  fs::create_directory(folder_ / "dotfiles");
+  const fs::path target = folder_ / "dotfiles" / "fgx01.ini";
+  writeText(target, "[Other]\nA=1\n[Menu]\nSkin=3\n");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("dotfiles/fgx01.ini", filePath_);
+
+  SettingsFile file = settings();
+  ASSERT_TRUE(file.writeInteger("Menu", "Skin", 4));
+  ASSERT_TRUE(file.writeInteger("Calibration", "Offset", -1));
+  ASSERT_TRUE(fs::is_symlink(filePath_));
+  EXPECT_EQ(fs::read_symlink(filePath_), "dotfiles/fgx01.ini");
+  EXPECT_EQ(readText(target), "[Other]\nA=1\n[Menu]\nSkin=4\n\n\n[Calibration]\nOffset=-1\n");
+  EXPECT_EQ(fs::status(target).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 4);
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini", "dotfiles"}));
+  EXPECT_EQ(namesIn(folder_ / "dotfiles"), (std::vector<std::string>{"fgx01.ini"}));
+}
+
+TEST_F(SettingsFileTest, ChainOfLinksIsFollowedToTheEnd) {
+  const fs::path target = folder_ / "real.ini";
+  writeText(target, "[Menu]\nSkin=3\n");
+  fs::create_symlink(target, folder_ / "middle.ini");
+  fs::create_symlink("middle.ini", filePath_);
+  ASSERT_TRUE(settings().writeInteger("Menu", "Skin", 4));
+  EXPECT_EQ(readText(target), "[Menu]\nSkin=4\n");
+  EXPECT_TRUE(fs::is_symlink(filePath_));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "middle.ini"));
+}
+
+TEST_F(SettingsFileTest, DanglingLinkCreatesItsTarget) {
+  fs::create_directory(folder_ / "elsewhere");
+  const fs::path target = folder_ / "elsewhere" / "new.ini";
+  fs::create_symlink(target, filePath_);
+  ASSERT_TRUE(settings().writeInteger("Menu", "Skin", 4));
+  EXPECT_TRUE(fs::is_symlink(filePath_));
+  EXPECT_EQ(readText(target), "[Menu]\nSkin=4\n");
+}
+
+TEST_F(SettingsFileTest, LinkLoopFailsAndCreatesNothing) {
+  fs::create_symlink("loop.ini", filePath_);
+  fs::create_symlink("FGX01.ini", folder_ / "loop.ini");
+  SettingsFile file = settings();
+  EXPECT_FALSE(file.writeInteger("Menu", "Skin", 4));
+  EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 1);
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini", "loop.ini"}));
+}
+
+// ---- Temporary files of writes that were killed ----
+
+struct LeftoverCase {
+  const char* name;  // "<pid>" stands for this process's id
+  bool old;          // last changed longer ago than the age limit
+  bool removed;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+  *out << c.name << (c.old ? ", old" : ", new");
+}
+
+class SettingsLeftover : public SettingsFileTest,
+                         public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(SettingsLeftover, RemovedOnlyWhenItsWriteCanNoLongerFinish) {
+  std::string name = GetParam().name;
+  if (const std::size_t at = name.find("<pid>"); at != std::string::npos) {
+    name.replace(at, 5, std::to_string(::getpid()));
+  }
+  const fs::path leftover = folder_ / name;
+  writeText(leftover, "[Menu]\nSkin=9\n");
+  if (GetParam().old) {
+    const auto age = std::chrono::seconds(SettingsFile::kLeftoverAgeSeconds + 60);
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - age);
+  }
+  ASSERT_TRUE(settings().writeInteger("Menu", "Skin", 4));
+  EXPECT_EQ(fs::exists(leftover), !GetParam().removed);
+  EXPECT_EQ(settings().readInteger("Menu", "Skin", 1), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsLeftover,
+                         testing::Values(
+                             // No process has an id this large (pid_max is at most 2^22).
+                             LeftoverCase{"FGX01.ini.tmp999999999-0", false, true},
+                             LeftoverCase{"FGX01.ini.tmp999999999-17", true, true},
+                             LeftoverCase{"FGX01.ini.tmp99999999999999999999999-3", false, true},
+                             // Process 1 always runs; this process may be writing right now.
+                             LeftoverCase{"FGX01.ini.tmp1-0", false, false},
+                             LeftoverCase{"FGX01.ini.tmp1-0", true, true},
+                             LeftoverCase{"FGX01.ini.tmp<pid>-5", false, false},
+                             LeftoverCase{"FGX01.ini.tmp<pid>-5", true, true},
+                             // Other names are never touched, however old.
+                             LeftoverCase{"FGX01.ini.tmp999999999", true, false},
+                             LeftoverCase{"FGX01.ini.tmp999999999-", true, false},
+                             LeftoverCase{"FGX01.ini.tmp-1", true, false},
+                             LeftoverCase{"FGX01.ini.tmp999999999-0x", true, false},
+                             LeftoverCase{"FGX01.ini.tmp 999999999-0", true, false},
+                             LeftoverCase{"FGX01.ini.bak999999999-0", true, false},
+                             LeftoverCase{"Other.ini.tmp999999999-0", true, false},
+                             LeftoverCase{"fgx01.ini.tmp999999999-0", true, false}));
+
+TEST_F(SettingsFileTest, LeftoverThatIsNoRegularFileIsLeftAlone) {
+  const fs::path folderLeftover = folder_ / "FGX01.ini.tmp999999999-1";
+  const fs::path linkLeftover = folder_ / "FGX01.ini.tmp999999999-2";
+  writeText(folder_ / "kept", "kept");
+  fs::create_directory(folderLeftover);
+  fs::create_symlink("kept", linkLeftover);
+  ASSERT_TRUE(settings().writeInteger("Menu", "Skin", 4));
+  EXPECT_TRUE(fs::is_directory(folderLeftover));
+  EXPECT_TRUE(fs::is_symlink(linkLeftover));
+  EXPECT_EQ(readText(folder_ / "kept"), "kept");
+}
+
+TEST_F(SettingsFileTest, LeftoverBesideALinksTargetIsRemovedToo) {
+  fs::create_directory(folder_ / "dotfiles");
+  writeText(folder_ / "dotfiles" / "fgx01.ini", "[Menu]\nSkin=3\n");
+  writeText(folder_ / "dotfiles" / "fgx01.ini.tmp999999999-0", "partial");
+  writeText(folder_ / "FGX01.ini.tmp999999999-0", "partial");
+  fs::create_symlink("dotfiles/fgx01.ini", filePath_);
+  ASSERT_TRUE(settings().writeInteger("Menu", "Skin", 4));
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini", "dotfiles"}));
+  EXPECT_EQ(namesIn(folder_ / "dotfiles"), (std::vector<std::string>{"fgx01.ini"}));
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "waveforms/library_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +20,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "../support/deadline.h"
+#include "../support/file_size_limit.h"
+#include "core/safe_file.h"
 
 namespace {
 
@@ -480,6 +490,88 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"0", "0", "(0)", "0(32000)", "(0)", "7"},
                                 32002}));
 
+// ---- Bytes of intermediate lines ----
+
+// Pass 1 with a sink that only counts, so that no case needs the memory it describes.
+struct Counted {
+  LibraryParse state;
+  std::size_t bytes = 0;  // handed over, each line with its line end
+};
+
+Counted countExpansion(const Lines& lines) {
+  Counted counted;
+  for (const std::string& line : lines) {
+    expandLibraryLine(line, counted.state, [&counted](std::string_view text, std::size_t copies) {
+      counted.bytes += copies * (text.size() + 1);
+    });
+  }
+  return counted;
+}
+
+// A point line of `length` characters: the digit 1 followed by spaces, which mean nothing.
+std::string longPoint(std::size_t length) {
+  return "1" + std::string(length - 1, ' ');
+}
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+struct ByteLimitCase {
+  const char* situation;
+  Lines lines;
+  bool refused;
+  std::size_t bytes;  // handed over before the limit
+};
+
+void PrintTo(const ByteLimitCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class LibraryByteLimit : public ::testing::TestWithParam<ByteLimitCase> {};
+
+TEST_P(LibraryByteLimit, ExpansionStopsBeforeTheLimit) {
+  const Counted counted = countExpansion(GetParam().lines);
+  EXPECT_EQ(counted.state.expansionTooLarge, GetParam().refused);
+  EXPECT_EQ(counted.state.error, GetParam().refused);
+  EXPECT_FALSE(counted.state.tooManySlots);
+  EXPECT_EQ(counted.bytes, GetParam().bytes);
+  EXPECT_EQ(counted.state.intermediateBytes, GetParam().bytes);
+  EXPECT_EQ(libraryFillsTable(counted.state), !GetParam().refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LibraryByteLimit,
+    ::testing::Values(
+        // 32001 copies of a line of 1 MiB would be 32 GiB.
+        ByteLimitCase{
+            "one line of 1 MiB repeated 32001 times", {"0", longPoint(kMiB) + "(32001)"}, true, 2},
+        ByteLimitCase{"one line of 1 MiB repeated a thousand million times",
+                      {longPoint(kMiB) + "(1000000000)"},
+                      true,
+                      0},
+        // 16384 lines of 4095 characters and a line end are 64 MiB exactly.
+        ByteLimitCase{"exactly the limit", {longPoint(4095) + "(16384)"}, false, 64 * kMiB},
+        ByteLimitCase{
+            "one point past the limit", {longPoint(4095) + "(16384)", "0"}, true, 64 * kMiB},
+        ByteLimitCase{"a jump past the limit",
+                      {longPoint(4095) + "(16383)", longPoint(4094), "(0)"},
+                      true,
+                      64 * kMiB - 1},
+        ByteLimitCase{"ramp slots past the limit",
+                      {longPoint(4095) + "(16383)", longPoint(4095), "(3)"},
+                      true,
+                      64 * kMiB},
+        ByteLimitCase{"two runs below the limit, together beyond it",
+                      {longPoint(kMiB) + "(40)", longPoint(kMiB) + "(30)"},
+                      true,
+                      40 * (kMiB + 1)}));
+
+TEST(LibraryByteLimit, NothingAfterTheLimitIsLookedAt) {
+  const Counted counted = countExpansion({"0", longPoint(kMiB) + "(32001)", "0.5", "(x)"});
+  EXPECT_TRUE(counted.state.expansionTooLarge);
+  EXPECT_FALSE(counted.state.decimalMode);
+  EXPECT_EQ(counted.state.slotCount, 1u);
+}
+
 // ---- Files ----
 
 class LibraryFileTest : public ::testing::Test {
@@ -504,6 +596,27 @@ class LibraryFileTest : public ::testing::Test {
   }
   std::string intermediatePath() const { return (folder / kLibraryIntermediateFile).string(); }
 
+  // Both passes with an intermediate file of the test's own, whose content ends up in
+  // `intermediate`.
+  LibraryLoadResult loadVia(const std::string& library, SourceSamples& table,
+                            std::string& intermediate) {
+    const fs::path path = folder / "intermediate.txt";
+    const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    EXPECT_TRUE(fd) << std::strerror(errno);
+    const LibraryLoadResult result = loadLibraryFileVia(library, fd.get(), table);
+    intermediate = contents(path);
+    return result;
+  }
+
+  static std::unique_ptr<SourceSamples> sentinelTable() {
+    auto table = std::make_unique<SourceSamples>();
+    table->fill(kSentinel);
+    return table;
+  }
+  static bool untouched(const SourceSamples& table) {
+    return std::all_of(table.begin(), table.end(), [](auto v) { return v == kSentinel; });
+  }
+
   fs::path folder;
 };
 
@@ -512,11 +625,12 @@ TEST_F(LibraryFileTest, CrLfAndLfGiveTheSameTable) {
   auto lf = std::make_unique<SourceSamples>();
   crlf->fill(kSentinel);
   lf->fill(kSentinel);
-  const LibraryLoadResult withCr = loadLibraryFile(
-      write("crlf.lib", "Title\r\n0\r\n255\r\n(0)\r\n0\r\n"), intermediatePath(), *crlf);
-  const std::string crlfIntermediate = contents(intermediatePath());
+  std::string crlfIntermediate;
+  std::string lfIntermediate;
+  const LibraryLoadResult withCr =
+      loadVia(write("crlf.lib", "Title\r\n0\r\n255\r\n(0)\r\n0\r\n"), *crlf, crlfIntermediate);
   const LibraryLoadResult withoutCr =
-      loadLibraryFile(write("lf.lib", "Title\n0\n255\n(0)\n0\n"), intermediatePath(), *lf);
+      loadVia(write("lf.lib", "Title\n0\n255\n(0)\n0\n"), *lf, lfIntermediate);
   EXPECT_EQ(withCr.outcome, LibraryLoadResult::Outcome::Loaded);
   EXPECT_EQ(withoutCr.outcome, LibraryLoadResult::Outcome::Loaded);
   EXPECT_TRUE(withCr.tableWritten);
@@ -525,12 +639,14 @@ TEST_F(LibraryFileTest, CrLfAndLfGiveTheSameTable) {
   EXPECT_EQ((*lf)[0], -32766);
   EXPECT_EQ((*lf)[16000], -32766);
   EXPECT_EQ(crlfIntermediate, "0\n255\nZ\n0\n");
+  EXPECT_EQ(lfIntermediate, "0\n255\nZ\n0\n");
 }
 
 TEST_F(LibraryFileTest, IntermediateFileHoldsTheExpandedLines) {
   auto table = std::make_unique<SourceSamples>();
-  loadLibraryFile(write("ramp.lib", "0.5(2)\r\n(3)\r\n-0.5"), intermediatePath(), *table);
-  EXPECT_EQ(contents(intermediatePath()), "0.5\n0.5\nN\nN\n-0.5\n");
+  std::string intermediate;
+  loadVia(write("ramp.lib", "0.5(2)\r\n(3)\r\n-0.5"), *table, intermediate);
+  EXPECT_EQ(intermediate, "0.5\n0.5\nN\nN\n-0.5\n");
   // 0.5 holds for one slot distance (32000 / 4), then the ramp spans three.
   EXPECT_TRUE(std::all_of(table->begin(), table->begin() + 8000,
                           [](std::int16_t v) { return v == 16383; }));
@@ -538,30 +654,59 @@ TEST_F(LibraryFileTest, IntermediateFileHoldsTheExpandedLines) {
 }
 
 TEST_F(LibraryFileTest, LastLineWithoutLineEndCounts) {
-  auto table = std::make_unique<SourceSamples>();
-  table->fill(kSentinel);
+  auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile(write("short.lib", "0\r\n255"), intermediatePath(), *table);
   EXPECT_TRUE(result.tableWritten);
   EXPECT_EQ((*table)[31999], 32764);  // -32766 + 31999 * 65532 / 32000 = 32763.95
 }
 
-TEST_F(LibraryFileTest, MissingFileLeavesAnEmptyIntermediateFile) {
+TEST_F(LibraryFileTest, MissingFileRemovesTheIntermediateFile) {
   write(kLibraryIntermediateFile, "old contents\n");
-  auto table = std::make_unique<SourceSamples>();
-  table->fill(kSentinel);
+  auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile((folder / "missing.lib").string(), intermediatePath(), *table);
   EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::LibraryFileNotOpened);
   EXPECT_FALSE(result.tableWritten);
-  EXPECT_TRUE(fs::exists(intermediatePath()));
-  EXPECT_EQ(fs::file_size(intermediatePath()), 0u);
-  EXPECT_TRUE(std::all_of(table->begin(), table->end(), [](auto v) { return v == kSentinel; }));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
+  EXPECT_TRUE(untouched(*table));
 }
 
+struct RemovalCase {
+  const char* situation;
+  const char* library;
+  LibraryLoadResult::Outcome outcome;
+  bool tableWritten;
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class LibraryFileRemoval : public LibraryFileTest,
+                           public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(LibraryFileRemoval, NoIntermediateFileIsLeftBehind) {
+  write(kLibraryIntermediateFile, "old contents\n");
+  const std::string library = write("file.lib", GetParam().library);
+  auto table = sentinelTable();
+  const LibraryLoadResult result = loadLibraryFile(library, intermediatePath(), *table);
+  EXPECT_EQ(result.outcome, GetParam().outcome);
+  EXPECT_EQ(result.tableWritten, GetParam().tableWritten);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LibraryFileRemoval,
+    ::testing::Values(
+        RemovalCase{"table written", "0\n255\n", LibraryLoadResult::Outcome::Loaded, true},
+        RemovalCase{"malformed number", "0\n5-\n255\n", LibraryLoadResult::Outcome::Loaded, true},
+        RemovalCase{"fewer than two slots", "128\n", LibraryLoadResult::Outcome::Loaded, false},
+        RemovalCase{"too many slots", "0(40000)\n", LibraryLoadResult::Outcome::Loaded, false},
+        RemovalCase{"empty file", "", LibraryLoadResult::Outcome::Loaded, false}));
+
 TEST_F(LibraryFileTest, IntermediateFileThatCannotBeCreated) {
-  auto table = std::make_unique<SourceSamples>();
-  table->fill(kSentinel);
+  auto table = sentinelTable();
   const std::string library = write("ok.lib", "0\n255\n");
   const LibraryLoadResult result =
       loadLibraryFile(library, (folder / "no-such-folder" / "x.tmp").string(), *table);
@@ -570,21 +715,49 @@ TEST_F(LibraryFileTest, IntermediateFileThatCannotBeCreated) {
   EXPECT_EQ((*table)[0], kSentinel);
 }
 
+TEST_F(LibraryFileTest, IntermediateFolderInTheWayIsNotRemoved) {
+  fs::create_directory(intermediatePath());
+  write(std::string(kLibraryIntermediateFile) + "/inside", "kept");
+  auto table = sentinelTable();
+  const LibraryLoadResult result =
+      loadLibraryFile(write("ok.lib", "0\n255\n"), intermediatePath(), *table);
+  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileNotCreated);
+  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(contents(folder / kLibraryIntermediateFile / "inside"), "kept");
+  EXPECT_TRUE(untouched(*table));
+}
+
 TEST_F(LibraryFileTest, IntermediateFileThatCannotBeWritten) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto table = std::make_unique<SourceSamples>();
-  table->fill(kSentinel);
+  auto table = sentinelTable();
+  const UniqueFd full(::open("/dev/full", O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(full) << std::strerror(errno);
   const LibraryLoadResult result =
-      loadLibraryFile(write("ok.lib", "0\n255\n"), "/dev/full", *table);
+      loadLibraryFileVia(write("ok.lib", "0\n255\n"), full.get(), *table);
   EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileFailed);
   EXPECT_FALSE(result.reason.empty());
   EXPECT_EQ((*table)[0], kSentinel);
 }
 
+TEST_F(LibraryFileTest, IntermediateFileThatRunsOutOfRoom) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "0\n255\n";
+  const std::string library = write("long.lib", lines);
+  auto table = sentinelTable();
+  LibraryLoadResult result;
+  {
+    const FileSizeLimit limit(4096);
+    result = loadLibraryFile(library, intermediatePath(), *table);
+  }
+  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileFailed);
+  EXPECT_EQ(result.reason, std::strerror(EFBIG));
+  EXPECT_TRUE(untouched(*table));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
+}
+
 TEST_F(LibraryFileTest, LibraryFileThatCannotBeRead) {
   fs::create_directory(folder / "folder.lib");
-  auto table = std::make_unique<SourceSamples>();
-  table->fill(kSentinel);
+  auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile((folder / "folder.lib").string(), intermediatePath(), *table);
   EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::LibraryFileReadFailed);
@@ -593,15 +766,195 @@ TEST_F(LibraryFileTest, LibraryFileThatCannotBeRead) {
 }
 
 TEST_F(LibraryFileTest, TooManySlotsWritesOnlyWhatFits) {
-  auto table = std::make_unique<SourceSamples>();
-  table->fill(kSentinel);
+  auto table = sentinelTable();
+  std::string intermediate;
   const LibraryLoadResult result =
-      loadLibraryFile(write("huge.lib", "1(1000000000)\n"), intermediatePath(), *table);
+      loadVia(write("huge.lib", "1(1000000000)\n"), *table, intermediate);
   EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
   EXPECT_TRUE(result.error);
   EXPECT_FALSE(result.tableWritten);
-  EXPECT_EQ(fs::file_size(intermediatePath()), 2u * 32001u);
+  EXPECT_EQ(intermediate.size(), 2u * 32001u);
   EXPECT_EQ((*table)[0], kSentinel);
+}
+
+TEST_F(LibraryFileTest, HugeExpansionWritesAlmostNothingAndEndsAtOnce) {
+  auto table = sentinelTable();
+  std::string intermediate;
+  LibraryLoadResult result;
+  {
+    const Deadline deadline("loading a line of 1 MiB repeated 32001 times",
+                            std::chrono::seconds(5));
+    result =
+        loadVia(write("huge.lib", "0\n" + longPoint(kMiB) + "(32001)\n"), *table, intermediate);
+  }
+  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
+  EXPECT_TRUE(result.error);
+  EXPECT_FALSE(result.tableWritten);
+  EXPECT_EQ(intermediate, "0\n");
+  EXPECT_TRUE(untouched(*table));
+}
+
+// ---- What the library file may be ----
+
+// A file of `size` bytes that begins with `text`, without writing them all.
+void writeSparse(const fs::path& path, const std::string& text, std::uintmax_t size) {
+  std::ofstream(path, std::ios::binary) << text;
+  fs::resize_file(path, size);
+}
+
+TEST_F(LibraryFileTest, FileUpToTheSizeLimitLoads) {
+  // The rest of the file is NUL bytes: one long line without a digit, which is ignored.
+  writeSparse(folder / "large.lib", "0\n255\n", kLibraryFileByteLimit);
+  auto table = sentinelTable();
+  const LibraryLoadResult result =
+      loadLibraryFile((folder / "large.lib").string(), intermediatePath(), *table);
+  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
+  EXPECT_TRUE(result.tableWritten);
+  EXPECT_EQ((*table)[0], -32766);
+}
+
+struct RefusedLibraryCase {
+  const char* situation;
+  // Puts the file at the given path.
+  void (*make)(const fs::path& path);
+  const char* reason;
+};
+
+void PrintTo(const RefusedLibraryCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+void linkTo(const char* target, const fs::path& path) {
+  if (!fs::exists(target)) GTEST_SKIP() << "no " << target;
+  fs::create_symlink(target, path);
+}
+
+class RefusedLibraryFile : public LibraryFileTest,
+                           public ::testing::WithParamInterface<RefusedLibraryCase> {};
+
+TEST_P(RefusedLibraryFile, FailsAtOnceWithTheReason) {
+  const fs::path path = folder / "special.lib";
+  GetParam().make(path);
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto table = sentinelTable();
+  LibraryLoadResult result;
+  {
+    const Deadline deadline(std::string("loading a ") + GetParam().situation);
+    result = loadLibraryFile(path.string(), intermediatePath(), *table);
+  }
+  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::LibraryFileReadFailed);
+  EXPECT_EQ(result.reason, GetParam().reason);
+  EXPECT_FALSE(result.tableWritten);
+  EXPECT_TRUE(untouched(*table));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedLibraryFile,
+    ::testing::Values(RefusedLibraryCase{"FIFO",
+                                         [](const fs::path& path) {
+                                           ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0)
+                                               << std::strerror(errno);
+                                         },
+                                         "Not a regular file"},
+                      RefusedLibraryCase{"link to /dev/zero",
+                                         [](const fs::path& path) { linkTo("/dev/zero", path); },
+                                         "Not a regular file"},
+                      RefusedLibraryCase{"link to /dev/urandom",
+                                         [](const fs::path& path) { linkTo("/dev/urandom", path); },
+                                         "Not a regular file"},
+                      RefusedLibraryCase{"folder",
+                                         [](const fs::path& path) { fs::create_directory(path); },
+                                         "Not a regular file"},
+                      RefusedLibraryCase{"file one byte over the limit",
+                                         [](const fs::path& path) {
+                                           writeSparse(path, "0\n255\n", kLibraryFileByteLimit + 1);
+                                         },
+                                         "File larger than 16 MiB"}));
+
+// ---- Whatever stands at the intermediate file's name ----
+
+struct InTheWayCase {
+  const char* situation;
+  // Puts something at `path` that may lead to `victim`, a file of the user's elsewhere.
+  void (*make)(const fs::path& path, const fs::path& victim);
+};
+
+void PrintTo(const InTheWayCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class IntermediateInTheWay : public LibraryFileTest,
+                             public ::testing::WithParamInterface<InTheWayCase> {};
+
+TEST_P(IntermediateInTheWay, IsReplacedWithoutTouchingWhatItLeadsTo) {
+  fs::create_directory(folder / "home");
+  const fs::path victim = folder / "home" / ".profile";
+  std::ofstream(victim, std::ios::binary) << "# start-up file\n";
+  GetParam().make(intermediatePath(), victim);
+  auto table = sentinelTable();
+  LibraryLoadResult result;
+  {
+    const Deadline deadline(std::string("loading past a ") + GetParam().situation);
+    result = loadLibraryFile(write("ramp.lib", "0\n255\n"), intermediatePath(), *table);
+  }
+  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
+  EXPECT_TRUE(result.tableWritten);
+  EXPECT_EQ((*table)[0], -32766);
+  EXPECT_EQ(contents(victim), "# start-up file\n");
+  EXPECT_EQ(fs::hard_link_count(victim), 1u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
+  EXPECT_FALSE(fs::exists(folder / "home" / "created"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IntermediateInTheWay,
+    ::testing::Values(InTheWayCase{"symbolic link to a file",
+                                   [](const fs::path& path, const fs::path& victim) {
+                                     fs::create_symlink(victim, path);
+                                   }},
+                      InTheWayCase{"symbolic link to a missing file",
+                                   [](const fs::path& path, const fs::path& victim) {
+                                     fs::create_symlink(victim.parent_path() / "created", path);
+                                   }},
+                      InTheWayCase{"hard link to a file",
+                                   [](const fs::path& path, const fs::path& victim) {
+                                     fs::create_hard_link(victim, path);
+                                   }},
+                      InTheWayCase{"FIFO",
+                                   [](const fs::path& path, const fs::path&) {
+                                     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0)
+                                         << std::strerror(errno);
+                                   }},
+                      InTheWayCase{"file of an earlier load",
+                                   [](const fs::path& path, const fs::path&) {
+                                     std::ofstream(path, std::ios::binary) << "0\n0\n";
+                                   }}));
+
+TEST_F(LibraryFileTest, IntermediateOfAnotherUserIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  const fs::path victim = folder / "victim";
+  std::ofstream(victim, std::ios::binary) << "theirs\n";
+  for (const bool link : {false, true}) {
+    if (link) {
+      fs::create_symlink(victim, intermediatePath());
+      ASSERT_EQ(::lchown(intermediatePath().c_str(), kNobody, kNobody), 0);
+    } else {
+      std::ofstream(intermediatePath(), std::ios::binary) << "theirs\n";
+      ASSERT_EQ(::chown(intermediatePath().c_str(), kNobody, kNobody), 0);
+    }
+    auto table = sentinelTable();
+    const LibraryLoadResult result =
+        loadLibraryFile(write("ramp.lib", "0\n255\n"), intermediatePath(), *table);
+    EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileNotCreated) << link;
+    EXPECT_EQ(result.reason, "Owned by another user");
+    EXPECT_TRUE(untouched(*table));
+    EXPECT_EQ(fs::is_symlink(intermediatePath()), link);
+    EXPECT_EQ(contents(victim), "theirs\n");
+    EXPECT_EQ(contents(intermediatePath()), "theirs\n");
+    fs::remove(intermediatePath());
+  }
 }
 
 }  // namespace

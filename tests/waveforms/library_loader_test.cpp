@@ -1,16 +1,21 @@
 #include "waveforms/library_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
+#include "support/deadline.h"
+#include "support/file_size_limit.h"
 #include "support/recording_dialogs.h"
 #include "waveforms/library_file.h"
 #include "waveforms/waveform_tables.h"
@@ -84,13 +89,19 @@ TEST_F(LibraryLoaderTest, LibIsTheCurrentFolderDuringTheCallAndRestoredAfter) {
   EXPECT_EQ(QDir::currentPath(), before);
 }
 
-TEST_F(LibraryLoaderTest, IntermediateFileIsWrittenInLibAndLeftThere) {
+TEST_F(LibraryLoaderTest, IntermediateFileIsMadeInLibAndRemovedAfterTheLoad) {
+  // An intermediate file of an earlier load in lib goes; one in the folder that was current
+  // before stays.
+  write(intermediatePath(), "0\n0\n");
+  write(elsewhere.path() + "/" + kLibraryIntermediateFile, "kept\n");
   write(lib + "/steps.lib", "0(2)\r\n(0)\r\n255\r\n");
   EXPECT_TRUE(load(QStringLiteral("steps.lib")));
-  QFile intermediate(intermediatePath());
-  ASSERT_TRUE(intermediate.open(QIODevice::ReadOnly));
-  EXPECT_EQ(intermediate.readAll(), QByteArray("0\n0\nZ\n255\n"));
-  EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + "/" + kLibraryIntermediateFile));
+  EXPECT_EQ(tables.SourceTable()[10000], -32766);
+  EXPECT_EQ(tables.SourceTable()[22000], 32766);
+  EXPECT_FALSE(QFileInfo::exists(intermediatePath()));
+  QFile kept(elsewhere.path() + "/" + kLibraryIntermediateFile);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("kept\n"));
 }
 
 TEST_F(LibraryLoaderTest, AbsolutePathIsUsedAsGiven) {
@@ -121,15 +132,14 @@ TEST_F(LibraryLoaderTest, WrittenTableClearsSineTableValid) {
   EXPECT_FALSE(tables.SineTableValid);
 }
 
-TEST_F(LibraryLoaderTest, MissingFileChangesNothingButEmptiesTheIntermediateFile) {
+TEST_F(LibraryLoaderTest, MissingFileChangesNothingButRemovesTheIntermediateFile) {
   write(intermediatePath(), "0\n255\n");
   tables.SineTableValid = true;
   EXPECT_FALSE(load(QStringLiteral("missing.lib")));
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_TRUE(tableUntouched());
   EXPECT_TRUE(tables.SineTableValid);
-  ASSERT_TRUE(QFileInfo::exists(intermediatePath()));
-  EXPECT_EQ(QFileInfo(intermediatePath()).size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(intermediatePath()));
   EXPECT_EQ(QDir::currentPath(), before);
 }
 
@@ -167,6 +177,23 @@ TEST_F(LibraryLoaderTest, MalformedCountWarns) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "Error found in data file");
   EXPECT_EQ(tables.SourceTable()[16000], 0);
+}
+
+TEST_F(LibraryLoaderTest, HugeExpansionWarnsAtOnceAndLeavesTheTable) {
+  tables.SineTableValid = true;
+  // One line of 1 MiB repeated 32001 times would write 32 GiB.
+  write(lib + "/huge.lib", "0\r\n1" + QByteArray(1024 * 1024, ' ') + "(32001)\r\n");
+  {
+    const Deadline deadline("loading a line of 1 MiB repeated 32001 times",
+                            std::chrono::seconds(5));
+    EXPECT_TRUE(load(QStringLiteral("huge.lib")));
+  }
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  EXPECT_EQ(dialogs.boxes[0].text, "Error found in data file");
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+  EXPECT_FALSE(QFileInfo::exists(intermediatePath()));
 }
 
 TEST_F(LibraryLoaderTest, TooManySlotsWarnAndLeaveTheTable) {
@@ -221,15 +248,56 @@ TEST_F(LibraryLoaderTest, IntermediateFileThatCannotBeCreatedFailsWithABoxNaming
 }
 
 TEST_F(LibraryLoaderTest, IntermediateFileThatCannotBeWrittenFailsWithABox) {
-  if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), intermediatePath()));
-  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  write(lib + "/ramp.lib", "0\r\n255\r\n" + QByteArray("128\r\n").repeated(2000));
   tables.SineTableValid = true;
-  EXPECT_FALSE(load(QStringLiteral("ramp.lib")));
+  bool loaded = true;
+  {
+    const FileSizeLimit limit(4096);
+    loaded = load(QStringLiteral("ramp.lib"));
+  }
+  EXPECT_FALSE(loaded);
   expectErrorNaming(dialogs, lib);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(kLibraryIntermediateFile));
   EXPECT_TRUE(tableUntouched());
   EXPECT_TRUE(tables.SineTableValid);
+  EXPECT_FALSE(QFileInfo::exists(intermediatePath()));
   EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(LibraryLoaderTest, LinkedIntermediateFileLeavesItsTargetAlone) {
+  const QString victim = elsewhere.path() + "/.bashrc";
+  write(victim, "# start-up file\n");
+  ASSERT_TRUE(QFile::link(victim, intermediatePath()));
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  EXPECT_TRUE(load(QStringLiteral("ramp.lib")));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(tables.SourceTable()[0], -32766);
+  QFile kept(victim);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("# start-up file\n"));
+  EXPECT_FALSE(QFileInfo(intermediatePath()).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(intermediatePath()));
+}
+
+TEST_F(LibraryLoaderTest, IntermediateFileOfAnotherUserFailsWithABox) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const QString victim = elsewhere.path() + "/.bashrc";
+  write(victim, "# start-up file\n");
+  ASSERT_TRUE(QFile::link(victim, intermediatePath()));
+  ASSERT_EQ(::lchown(QFile::encodeName(intermediatePath()).constData(), 65534, 65534), 0);
+  write(lib + "/ramp.lib", "0\r\n255\r\n");
+  EXPECT_FALSE(load(QStringLiteral("ramp.lib")));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "error");
+  EXPECT_EQ(dialogs.boxes[0].text,
+            "The library waveform cannot be loaded: the file \"~~000.tmp\" cannot be created in "
+            "the folder \"" +
+                lib + "\" (Owned by another user).");
+  EXPECT_TRUE(tableUntouched());
+  QFile kept(victim);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("# start-up file\n"));
+  EXPECT_TRUE(QFileInfo(intermediatePath()).isSymLink());
 }
 
 TEST_F(LibraryLoaderTest, LibraryFileThatCannotBeReadFailsWithABoxNamingIt) {
@@ -239,6 +307,72 @@ TEST_F(LibraryLoaderTest, LibraryFileThatCannotBeReadFailsWithABoxNamingIt) {
   EXPECT_TRUE(tableUntouched());
   EXPECT_EQ(QDir::currentPath(), before);
 }
+
+// ---- Library files that are no regular files ----
+
+struct RefusedCase {
+  const char* situation;
+  // Puts the file at the given path.
+  void (*make)(const QString& path);
+  const char* reason;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+void linkTo(const char* target, const QString& path) {
+  if (!QFileInfo::exists(QString::fromLatin1(target))) GTEST_SKIP() << "no " << target;
+  ASSERT_TRUE(QFile::link(QString::fromLatin1(target), path));
+}
+
+class RefusedLibraryFile : public LibraryLoaderTest,
+                           public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLibraryFile, FailsAtOnceWithABoxNamingTheFileAndTheReason) {
+  GetParam().make(lib + "/special.lib");
+  if (IsSkipped() || HasFatalFailure()) return;
+  tables.SineTableValid = true;
+  bool loaded = true;
+  {
+    const Deadline deadline(std::string("loading a ") + GetParam().situation);
+    loaded = load(QStringLiteral("special.lib"));
+  }
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "error");
+  EXPECT_EQ(dialogs.boxes[0].title, "FGX01");
+  EXPECT_EQ(dialogs.boxes[0].text, "The library waveform cannot be loaded: the file \"" + lib +
+                                       "/special.lib\" cannot be read (" +
+                                       QString::fromLatin1(GetParam().reason) + ").");
+  EXPECT_TRUE(tableUntouched());
+  EXPECT_TRUE(tables.SineTableValid);
+  EXPECT_FALSE(QFileInfo::exists(intermediatePath()));
+  EXPECT_EQ(QDir::currentPath(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedLibraryFile,
+    ::testing::Values(RefusedCase{"FIFO",
+                                  [](const QString& path) {
+                                    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600),
+                                              0);
+                                  },
+                                  "Not a regular file"},
+                      RefusedCase{"link to /dev/zero",
+                                  [](const QString& path) { linkTo("/dev/zero", path); },
+                                  "Not a regular file"},
+                      RefusedCase{"link to /dev/urandom",
+                                  [](const QString& path) { linkTo("/dev/urandom", path); },
+                                  "Not a regular file"},
+                      RefusedCase{"file larger than 16 MiB",
+                                  [](const QString& path) {
+                                    QFile file(path);
+                                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                    file.write("0\r\n255\r\n");
+                                    ASSERT_TRUE(file.resize(16 * 1024 * 1024 + 1));
+                                  },
+                                  "File larger than 16 MiB"}));
 
 // ---- The example files shipped in lib ----
 

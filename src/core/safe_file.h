@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+// Files named by the user or found in folders that others may write to. A FIFO, a device or a
+// folder is refused before anything is read from it, a regular file is read only up to a bound,
+// and a file this program creates for itself never follows a symbolic link. Plain POSIX, no Qt.
+
+inline constexpr std::uint64_t kMebibyte = 1024 * 1024;
+
+// Why a file cannot be used.
+struct FileProblem {
+  enum class Kind {
+    None,
+    System,          // a call failed; `error` holds its errno
+    NotRegularFile,  // a FIFO, device, socket or folder
+    TooLarge,        // more than `limit` bytes
+    OtherOwner,      // belongs to another user, so it is neither written nor removed
+  };
+  Kind kind = Kind::None;
+  int error = 0;
+  std::uint64_t limit = 0;
+
+  static FileProblem system(int error);
+  static FileProblem notRegularFile();
+  static FileProblem tooLarge(std::uint64_t limit);
+  static FileProblem otherOwner();
+
+  explicit operator bool() const { return kind != Kind::None; }
+  // The reason as a box shows it: the system's text, "Not a regular file", "File larger than
+  // 16 MiB" or "Owned by another user".
+  std::string reason() const;
+};
+
+// Owns a file descriptor and closes it.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release();
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens an existing file for reading, following symbolic links. Only a regular file of at most
+// maxBytes is kept: the type is checked before the open and again on the open file, and the open
+// itself never waits (a FIFO without a writer would block it for good).
+UniqueFd openRegularFile(const std::string& path, std::uint64_t maxBytes, FileProblem& problem);
+
+// Appends what is left of fd to content. More than maxBytes in all is TooLarge, so a file that
+// grows while it is read cannot flood the program either.
+FileProblem readToEnd(int fd, std::uint64_t maxBytes, std::string& content);
+
+// openRegularFile() and readToEnd() together.
+FileProblem readRegularFile(const std::string& path, std::uint64_t maxBytes, std::string& content);
+
+// A new, empty file of the user's own at path, open for reading and writing with the given mode.
+// A file, link or FIFO of the user's already there is removed first, one of another user is
+// refused, and the new file is created exclusively, so that no symbolic link is followed and no
+// other file, however linked, is ever opened.
+UniqueFd createOwnFile(const std::string& path, mode_t mode, FileProblem& problem);
+
+// Removes path if it still names the file open as fd (not whatever may have replaced it).
+void removeIfStillThere(const std::string& path, int fd);
+
+// Where path leads: as long as its last component is a symbolic link, it is replaced by the
+// link's target (a relative target taken from the link's folder), up to 40 links. A path that
+// does not exist, such as the target of a dangling link, is where a writer would create the file
+// and is returned as it is.
+FileProblem followLinks(const std::string& path, std::string& target);
