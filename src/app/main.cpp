@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
@@ -62,6 +63,20 @@ int main(int argc, char* argv[]) {
   // Before the blocks exist, so that no signal can end the program with their names left behind.
   UnixSignals terminationSignals;
 
+  // File names are file-system bytes.
+  std::string capturePath;
+  if (options.virtualDevice) {
+    capturePath = QFile::encodeName(*options.virtualDevice).toStdString();
+    const std::string problem = CaptureFileBus::check(capturePath);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "fgx01: %s\n", problem.c_str());
+      userDialogs().error(nullptr, QStringLiteral("FGX01"),
+                          QStringLiteral("The capture file of --virtual-device cannot be used: ") +
+                              QFile::decodeName(problem.c_str()));
+      return 1;
+    }
+  }
+
   std::string blocksError;
   const std::unique_ptr<RemoteBlocks> remote = RemoteBlocks::open("", blocksError);
   if (!remote) {
@@ -74,7 +89,7 @@ int main(int argc, char* argv[]) {
 
   std::unique_ptr<HidBus> bus;
   if (options.virtualDevice) {
-    bus = std::make_unique<CaptureFileBus>(options.virtualDevice->toStdString());
+    bus = std::make_unique<CaptureFileBus>(capturePath);
   } else {
     bus = std::make_unique<HidapiBus>();
   }

@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -30,6 +31,14 @@ void TForm1::FormCreate() {
   settings_ = std::make_unique<SettingsFile>(
       QDir(folders_.settings).filePath(QStringLiteral("FGX01.ini")).toStdString());
   SettingsFile& ini = *settings_;
+  const std::string settingsProblem = ini.problem();
+  if (!settingsProblem.empty()) {
+    userDialogs().warning(
+        this, QStringLiteral("FGX01"),
+        QStringLiteral("The settings file %1 cannot be used (%2): the program starts with its "
+                       "defaults and will not store its settings.")
+            .arg(QFile::decodeName(ini.path().c_str()), QString::fromStdString(settingsProblem)));
+  }
   // Each stored number falls back to the window's own; the window is then kept whole on a
   // screen with a usable size, since the file may hold anything.
   const int top = ini.readInteger(kPositionSection, "Top", y());
@@ -115,7 +124,7 @@ void TForm1::FormClose() {
   if (!storeSettings()) {
     userDialogs().error(
         this, QStringLiteral("FGX01"),
-        QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settings_->path())));
+        QStringLiteral("Unable to write to %1").arg(QFile::decodeName(settings_->path().c_str())));
   }
   settings_.reset();
 }

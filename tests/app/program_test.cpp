@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -231,5 +232,32 @@ TEST_P(EarlySignal, LeavesNoBlocksBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, EarlySignal, ::testing::Values(0, 20, 50, 100, 150, 300));
+
+// A capture path that is no regular file ends the start at once, with the reason on stderr; a
+// FIFO never makes it wait.
+class UnusableCaptureFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnusableCaptureFile, EndsTheStartWithTheReason) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString capture = home.path() + "/reports.bin";
+  if (QString(GetParam()) == "fifo") {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(capture).constData(), 0600), 0);
+  } else {
+    ASSERT_TRUE(QDir().mkpath(capture));
+  }
+  QProcess program;
+  program.setProcessEnvironment(offscreenEnvironment(home));
+  endWithTheTest(program);
+  program.start(FGX01_PROGRAM, {"--virtual-device", capture});
+  ASSERT_TRUE(program.waitForFinished(10000)) << "still running";
+  EXPECT_EQ(program.exitCode(), 1);
+  const QString errors = program.readAllStandardError();
+  EXPECT_TRUE(errors.contains("The capture file of --virtual-device cannot be used"))
+      << errors.toStdString();
+  EXPECT_TRUE(errors.contains(capture)) << errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableCaptureFile, ::testing::Values("fifo", "folder"));
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTextStream>
 
@@ -143,5 +145,36 @@ TEST_F(StartupTest, UnwritableSettingsGiveTheErrorBoxAndNoCrash) {
   EXPECT_EQ(dialogs.boxes[0].kind, "error");
   EXPECT_EQ(dialogs.boxes[0].text, "Unable to write to " + iniPath(folders));
 }
+
+}  // namespace
+
+namespace {
+
+// A settings path that is a FIFO or a folder: the window says so at once, starts with its
+// defaults, and never waits on the file.
+class UnusableSettingsFile : public FrontPanelTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnusableSettingsFile, IsNamedInABoxAndTheDefaultsApply) {
+  ASSERT_TRUE(QDir().mkpath(folders.settings));
+  const QString path = iniPath(folders);
+  if (QString(GetParam()) == "fifo") {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  } else {
+    ASSERT_TRUE(QDir().mkpath(path));
+  }
+  start();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The settings file " + path + " cannot be used ("))
+      << dialogs.boxes[0].text.toStdString();
+  waitForProbe();
+  EXPECT_EQ(window->skinNumber(), 1);
+  EXPECT_EQ(state().trims.Offset, 5);
+  EXPECT_EQ(state().trims.Gain_1, 5);
+  EXPECT_EQ(state().trims.Gain_2, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableSettingsFile, ::testing::Values("fifo", "folder"));
 
 }  // namespace
