@@ -1,60 +1,11 @@
-#include <unistd.h>
-
 #include <QTimer>
 #include <random>
 
-#include "front_panel_fixture.h"
-#include "remote/fgx200_poller.h"
-#include "remote/remote_blocks.h"
-#include "remote/tformx1.h"
+#include "remote_panel_fixture.h"
 
 namespace {
 
-// The main window with its remote-control blocks, under names of this test process. Polls are
-// run one at a time by the test, except where the real timers are the point.
-class RemoteControlTest : public FrontPanelTest {
- protected:
-  void SetUp() override {
-    FrontPanelTest::SetUp();
-    std::string error;
-    blocks = RemoteBlocks::open("-test-" + std::to_string(::getpid()), error);
-    ASSERT_NE(blocks, nullptr) << error;
-  }
-
-  void TearDown() override {
-    FrontPanelTest::TearDown();
-    window.reset();
-    blocks.reset();
-  }
-
-  void startRemote() {
-    plugGenerator();
-    window = std::make_unique<TForm1>(link, folders, blocks.get());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    waitForProbe();
-    window->Remote->Timer5.stop();
-    window->Formx1->FastTimer1.stop();
-    bus.writes.clear();
-  }
-
-  void poll() {
-    window->Remote->Timer5Timer();
-    window->Remote->Timer5.stop();
-  }
-
-  void command(std::int32_t function, std::int32_t millihertz, std::int32_t millivolts,
-               std::int32_t offsetMillivolts) {
-    remoteSlots().set(1, function);
-    remoteSlots().set(2, millihertz);
-    remoteSlots().set(3, millivolts);
-    remoteSlots().set(4, offsetMillivolts);
-  }
-
-  SharedBlock& remoteSlots() { return blocks->FGX200Data(); }
-
-  std::unique_ptr<RemoteBlocks> blocks;
-};
+using RemoteControlTest = RemotePanelTest;
 
 struct FunctionCase {
   const char* situation;

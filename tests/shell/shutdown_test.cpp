@@ -1,15 +1,10 @@
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
 
-#include "front_panel_fixture.h"
-#include "remote/fgx200_poller.h"
-#include "remote/remote_blocks.h"
-#include "remote/tformx1.h"
+#include "remote_panel_fixture.h"
 #include "shell/settings_file.h"
 #include "waveforms/tform900.h"
 
@@ -18,26 +13,8 @@
 
 namespace {
 
-class ShutdownTest : public FrontPanelTest {
+class ShutdownTest : public RemotePanelTest {
  public:
-  using FrontPanelTest::bus;
-  using FrontPanelTest::click;
-  using FrontPanelTest::dialogs;
-  using FrontPanelTest::window;
-
-  void SetUp() override {
-    FrontPanelTest::SetUp();
-    std::string error;
-    blocks = RemoteBlocks::open("-shutdown-" + std::to_string(::getpid()), error);
-    ASSERT_NE(blocks, nullptr) << error;
-  }
-
-  void TearDown() override {
-    FrontPanelTest::TearDown();
-    window.reset();
-    blocks.reset();
-  }
-
   // The whole program's timers run: the pollers, the start-up ticks, the engine's.
   void startRunning() {
     plugGenerator();
@@ -63,8 +40,6 @@ class ShutdownTest : public FrontPanelTest {
     }
     return {};
   }
-
-  std::unique_ptr<RemoteBlocks> blocks;
 };
 
 struct RunningCase {

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -8,10 +6,7 @@
 #include <QToolButton>
 #include <functional>
 
-#include "front_panel_fixture.h"
-#include "remote/fgx200_poller.h"
-#include "remote/remote_blocks.h"
-#include "remote/tformx1.h"
+#include "remote_panel_fixture.h"
 
 // After any of these actions has settled, the generator holds what the panel shows: every case
 // checks the exact reports and the panel's own picture of the state.
@@ -30,53 +25,16 @@ const Bytes kLinearSweep =
     expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0x00, 0x00,
                    0x20, 0x76, 0x05, 0x00, 0x00, 0x00, 0xA0, 0x0F, 0x00, 0x00, 0x00});
 
-// The cases' actions reach into the fixture, so its helpers are public.
-class WireAgreementTest : public FrontPanelTest {
+class WireAgreementTest : public RemotePanelTest {
  public:
-  using FrontPanelTest::bus;
-  using FrontPanelTest::click;
-  using FrontPanelTest::reports;
-  using FrontPanelTest::window;
-
- protected:
-  void SetUp() override {
-    FrontPanelTest::SetUp();
-    std::string error;
-    blocks = RemoteBlocks::open("-wire-" + std::to_string(::getpid()), error);
-    ASSERT_NE(blocks, nullptr) << error;
-  }
-
-  void TearDown() override {
-    FrontPanelTest::TearDown();
-    window.reset();
-    blocks.reset();
-  }
-
- public:
-  void startWithRemote() {
-    plugGenerator();
-    window = std::make_unique<TForm1>(link, folders, blocks.get());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    waitForProbe();
-    window->Remote->Timer5.stop();
-    window->Formx1->FastTimer1.stop();
-    bus.writes.clear();
-  }
-
   // One remote function command, picked up by one poll.
   void remote(std::int32_t function, std::int32_t millihertz, std::int32_t millivolts,
               std::int32_t offsetMillivolts, std::int32_t stopMillihertz = 0,
               std::int32_t milliseconds = 0) {
-    SharedBlock& block = blocks->FGX200Data();
-    block.set(1, function);
-    block.set(2, millihertz);
-    block.set(3, millivolts);
-    block.set(4, offsetMillivolts);
-    block.set(20, stopMillihertz);
-    block.set(21, milliseconds);
-    window->Remote->Timer5Timer();
-    window->Remote->Timer5.stop();
+    command(function, millihertz, millivolts, offsetMillivolts);
+    remoteSlots().set(20, stopMillihertz);
+    remoteSlots().set(21, milliseconds);
+    poll();
   }
 
   // Opens a readout's entry and types as a user would: no clearing first.
@@ -93,8 +51,6 @@ class WireAgreementTest : public FrontPanelTest {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->engine().Timer8().isActive(); }, 2000));
     QTest::qWait(50);
   }
-
-  std::unique_ptr<RemoteBlocks> blocks;
 };
 
 struct AgreementCase {
@@ -113,7 +69,7 @@ class Agreement : public WireAgreementTest, public ::testing::WithParamInterface
 
 TEST_P(Agreement, GeneratorHoldsWhatThePanelShows) {
   const AgreementCase& c = GetParam();
-  startWithRemote();
+  startRemote();
   click(window->GrSpeedButton11);
   bus.writes.clear();
   c.actions(*this);
@@ -300,7 +256,7 @@ bool squareAbove100kHzSent(const std::vector<Bytes>& reports) {
 }
 
 TEST_F(WireAgreementTest, NoSquareAbove100kHzOnTheWireWhateverTheOrder) {
-  startWithRemote();
+  startRemote();
   click(window->GrSpeedButton11);
   click(window->GrSpeedButton3);
   click(window->GrSpeedButton12);
@@ -318,7 +274,7 @@ TEST_F(WireAgreementTest, NoSquareAbove100kHzOnTheWireWhateverTheOrder) {
 }
 
 TEST_F(WireAgreementTest, RemoteOutputOffEndsTheSweepOnThePanel) {
-  startWithRemote();
+  startRemote();
   remote(4, 1000000, 5000, 0, 10000000, 10000);
   ASSERT_TRUE(window->Timer91.isActive());
   bus.writes.clear();
