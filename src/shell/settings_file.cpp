@@ -177,7 +177,9 @@ std::string withSectionAppended(std::string_view text, std::string_view section,
   if (end > start) {
     for (; lineEnds < 3; ++lineEnds) result += newLine;
   }
-  result += "[" + std::string(section) + "]";
+  result += '[';
+  result += section;
+  result += ']';
   result += newLine;
   result += entry;
   result += newLine;
