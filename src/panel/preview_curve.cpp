@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "core/nearest.h"
 
@@ -81,14 +83,17 @@ std::vector<QPoint> sweepEnvelope(const WaveformTables& tables, long double g, s
   std::vector<QPoint> points{{0, Y_inverted(table[0], g, o)}};
   std::size_t m = 1;
   for (int x = 0; x <= W; ++x) {
+    // Column x reads the n + 1 entries from m on, any past 32000 as entry 32000 again, which
+    // changes neither extreme; top starts at 0, bottom at 255.
+    const std::size_t reads = static_cast<std::size_t>(n) + 1;
+    const std::size_t end = std::min(m + reads, kPeriodEntries + 1);
     std::int32_t top = 0;
     std::int32_t bottom = 255;
-    for (int i = 0; i <= n; ++i) {
-      const std::int32_t v = table[m];
-      if (v >= top) top = v;
-      if (v < bottom) bottom = v;
-      m = std::min(m + 1, kPeriodEntries);
+    for (std::size_t i = m; i < end; ++i) {
+      top = std::max(top, table[i]);
+      bottom = std::min(bottom, table[i]);
     }
+    m = std::min(m + reads, kPeriodEntries);
     // top >= bottom always holds, so a column either stays on one side or crosses the centre.
     std::int32_t k = 0;
     if ((top >= 127 && bottom >= 127) || (top < 127 && bottom < 127)) {
@@ -116,6 +121,73 @@ void drawGrid(QPainter& painter) {
   black.setCapStyle(Qt::FlatCap);
   painter.setPen(black);
   painter.drawLine(0, H / 2, W - 1, H / 2);
+}
+
+// White with the grid: the same on every drawing, so drawn once.
+const QImage& gridPicture() {
+  static const QImage picture = [] {
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    drawGrid(painter);
+    painter.end();
+    return image;
+  }();
+  return picture;
+}
+
+// Qt's scan converter keeps the crossings of each pixel row in a search tree which the outline
+// of a stroke fills in order along the curve, so a zig-zag across the picture costs about the
+// square of its crossings per row: 3 ms for the band of a six-decade chirp. Stroked in pieces,
+// each clipped to its own columns, the rows stay short.
+//
+// The pieces give the same pixels. A stroke is filled by the winding number of its outline, a sum
+// over the outline's edges, and the outline is made of the outlines of the segments and of the
+// joins, each worked out by the stroker from its own two or three points alone and lying within a
+// pen radius (1 pixel) of them. A piece clipped to the columns [from, to) takes every segment that
+// comes within kReach of them, so inside its clip it has the same edges as the whole stroke; its
+// end caps, which the whole stroke has not, lie more than kReach outside.
+void drawPolylineInPieces(QPainter& painter, const std::vector<QPoint>& points) {
+  constexpr int kReach = 3;
+  // Vertical travel per piece; fewer, longer pieces cost more in the tree, more pieces more in
+  // the clipping and the stroker's extra joins.
+  constexpr int kTravelPerPiece = 1536;
+  constexpr int kMinimumColumns = 8;
+  const std::size_t count = points.size();
+  bool monotonic = true;
+  int travel = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    monotonic = monotonic && points[i].x() >= points[i - 1].x();
+    travel += std::abs(points[i].y() - points[i - 1].y());
+  }
+  if (!monotonic || travel <= kTravelPerPiece) {
+    painter.drawPolyline(points.data(), static_cast<int>(count));
+    return;
+  }
+  // Cuts at vertices, once a piece has travelled far enough.
+  std::vector<int> cuts{0};
+  int pieceTravel = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    pieceTravel += std::abs(points[i].y() - points[i - 1].y());
+    if (pieceTravel >= kTravelPerPiece && points[i].x() >= cuts.back() + kMinimumColumns &&
+        points[i].x() + kMinimumColumns <= W) {
+      cuts.push_back(points[i].x());
+      pieceTravel = 0;
+    }
+  }
+  cuts.push_back(W);
+  std::size_t first = 0;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const int from = cuts[k];
+    const int to = cuts[k + 1];
+    // Segments i .. i + 1 with x[i + 1] >= from - kReach and x[i] <= to + kReach.
+    while (first + 1 < count && points[first + 1].x() < from - kReach) ++first;
+    std::size_t last = first + 1;
+    while (last + 1 < count && points[last].x() <= to + kReach) ++last;
+    painter.setClipRect(QRect(from, 0, to - from, H));
+    painter.drawPolyline(&points[first], static_cast<int>(last - first + 1));
+  }
 }
 
 }  // namespace
@@ -165,18 +237,23 @@ std::vector<QPoint> previewPolyline(const WaveformTables& tables, const Generato
 }
 
 void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& state) {
-  Image6 = QImage(W, H, QImage::Format_RGB32);
-  Image6.fill(Qt::white);
-  QPainter painter(&Image6);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  drawGrid(painter);
   const std::vector<QPoint> curve = previewPolyline(tables, state);
-  if (curve.empty()) return;
+  if (curve.empty()) {
+    Image6 = gridPicture();
+    return;
+  }
+  // The new picture is made before the old one is let go, which keeps the allocator from
+  // handing the memory back to the system and asking for it again on every drawing.
+  QImage picture = gridPicture().copy();
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing, false);
   QPen blue(QColor(0, 0, 255));
   blue.setWidth(2);
   // A wide pen with round ends and joins, so the corners of the polyline stay closed.
   blue.setCapStyle(Qt::RoundCap);
   blue.setJoinStyle(Qt::RoundJoin);
   painter.setPen(blue);
-  painter.drawPolyline(curve.data(), static_cast<int>(curve.size()));
+  drawPolylineInPieces(painter, curve);
+  painter.end();
+  Image6 = std::move(picture);
 }

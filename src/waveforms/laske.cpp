@@ -1,6 +1,8 @@
 #include "waveforms/laske.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -41,6 +43,40 @@ const ReadIndices& steppedReads() {
   return reads;
 }
 
+// Preview entry of a sample v: nearest(v / 258 * q + 127.5) for the sine and the chirp and
+// nearest(127 - v / 258 * q + 0.5) for library data (stored upside down), each step rounded to
+// long double. The long double expression, kept for the entries that need it.
+std::int32_t exactEntry(std::int16_t sample, long double q, bool upsideDown) {
+  const long double value = sample / 258.0L;
+  return upsideDown ? toEntry(127 - value * q + 0.5L) : toEntry(value * q + 127 + 0.5L);
+}
+
+// The same entries for count samples, worked out in double where that cannot change them. For
+// |x| <= 2^20 the double x = 127.5 +- v * (q / 258) is within 2^-29 of the long double value (q
+// in double, the quotient, the product and the sum each round by at most 2^-53 of their size,
+// the four long double steps by 2^-64), so an x more than kEntryMargin from a rounding boundary
+// rounds the same way; the others, NaN and larger ones take exactEntry().
+void entriesOf(const std::int16_t* samples, std::size_t count, long double q, bool upsideDown,
+               std::int32_t* entries) {
+  constexpr double kEntryMargin = 0x1p-20;
+  constexpr double kEntryLimit = 0x1p20;
+  constexpr double kRoundDouble = 0x1.8p52;
+  // Marks an entry for exactEntry(); the double path gives no entry beyond 2^20.
+  constexpr std::int32_t kRedo = std::numeric_limits<std::int32_t>::min();
+  const double w = static_cast<double>(q) / 258;
+  const double sign = upsideDown ? -1 : 1;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double x = 127.5 + sign * (samples[j] * w);
+    const double nearest = (x + kRoundDouble) - kRoundDouble;
+    const bool clear = std::fabs(x - nearest) < 0.5 - kEntryMargin && std::fabs(x) <= kEntryLimit;
+    const double entry = clear ? nearest : 0.0;
+    entries[j] = clear ? static_cast<std::int32_t>(entry) : kRedo;
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    if (entries[j] == kRedo) entries[j] = exactEntry(samples[j], q, upsideDown);
+  }
+}
+
 // One pass over all preview entries for the given kind. On the sweep's first pass entry n reads
 // source entry n, so the whole chirp is used.
 void computePreview(WaveformTables& tables, WaveformKind kind, bool sweepFirstPass,
@@ -51,25 +87,43 @@ void computePreview(WaveformTables& tables, WaveformKind kind, bool sweepFirstPa
   PreviewEntries& preview = tables.PreviewTable();
   const long double q = amplitude / 10;
   // For these kinds an entry depends on nothing but the sample read, and the stepped reads
-  // repeat every period, so a repeated read takes the entry computed for it one period earlier.
-  const auto fill = [&](auto entryFor) {
-    for (std::size_t n = 0; n < kTableEntries; ++n) {
-      const bool repeated = !sweepFirstPass && n >= kPreviewSamplesPerPeriod &&
-                            reads[n] == reads[n - kPreviewSamplesPerPeriod];
-      preview[n] = repeated ? preview[n - kPreviewSamplesPerPeriod] : entryFor(g(n));
+  // repeat every period, so the first period is worked out and a repeated read takes the entry
+  // computed for it one period earlier.
+  const auto fill = [&](auto entriesFor) {
+    if (sweepFirstPass) {
+      entriesFor(source.data(), kTableEntries, preview.data());
+      return;
     }
+    std::array<std::int16_t, kPreviewSamplesPerPeriod> firstPeriod;
+    for (std::size_t n = 0; n < kPreviewSamplesPerPeriod; ++n) firstPeriod[n] = source[reads[n]];
+    entriesFor(firstPeriod.data(), kPreviewSamplesPerPeriod, preview.data());
+    for (std::size_t n = kPreviewSamplesPerPeriod; n < kTableEntries; ++n) {
+      if (reads[n] == reads[n - kPreviewSamplesPerPeriod]) {
+        preview[n] = preview[n - kPreviewSamplesPerPeriod];
+      } else {
+        entriesFor(&source[reads[n]], 1, &preview[n]);
+      }
+    }
+  };
+  const auto levels = [&](bool upsideDown) {
+    return [&q, upsideDown](const std::int16_t* samples, std::size_t count, std::int32_t* entries) {
+      entriesOf(samples, count, q, upsideDown, entries);
+    };
   };
   switch (kind) {
     case WaveformKind::None:
       return;
     case WaveformKind::Sine:
     case WaveformKind::Sweep:
-      fill([q](long double value) { return toEntry(value * q + 127 + 0.5L); });
+      fill(levels(false));
       return;
     case WaveformKind::Square: {
       const std::int32_t high = toEntry(127 * q + 127 + 0.5L);
       const std::int32_t low = toEntry(127 - 127 * q + 0.5L);
-      fill([high, low](long double value) { return value > 0 ? high : low; });
+      // v / 258 > 0 exactly when v > 0.
+      fill([high, low](const std::int16_t* samples, std::size_t count, std::int32_t* entries) {
+        for (std::size_t j = 0; j < count; ++j) entries[j] = samples[j] > 0 ? high : low;
+      });
       return;
     }
     case WaveformKind::Triangle: {
@@ -92,8 +146,7 @@ void computePreview(WaveformTables& tables, WaveformKind kind, bool sweepFirstPa
       return;
     }
     case WaveformKind::Library:
-      // Stored upside down; the preview turns it back.
-      fill([q](long double value) { return toEntry(127 - value * q + 0.5L); });
+      fill(levels(true));
       return;
   }
 }

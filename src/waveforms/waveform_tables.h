@@ -55,3 +55,9 @@ class WaveformTables {
   std::unique_ptr<SourceSamples> source_;
   std::unique_ptr<PreviewEntries> preview_;
 };
+
+// 32766 * sin(2 pi i f / 32767) as sweep_count() works it out in double for entry i at the
+// frequency f the chirp has reached there; NaN where the long double expression is used instead.
+// It stays within 1.4e-6 of the long double 32766 * sinl(i * 2 pi * f / 32767), which is what
+// lets sweep_count() round it directly when it lies further than 2^-12 from a half.
+double chirpEstimate(std::size_t i, long double f);
