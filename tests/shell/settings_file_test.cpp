@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../support/deadline.h"
+#include "../support/file_size_limit.h"
 #include "core/settings_integer.h"
 
 namespace fs = std::filesystem;
@@ -475,27 +476,6 @@ TEST_F(SettingsFileTest, WriteToReadOnlyFileFailsAndKeepsIt) {
   EXPECT_EQ(readText(filePath_), old);
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
 }
-
-// Stands in for a full disk, and stops root as well: past the file size limit write() fails with
-// EFBIG once SIGXFSZ is ignored.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const std::string old = "[Notes]\nText=" + std::string(8000, 'n') + "\n[Menu]\nSkin=3\n";
