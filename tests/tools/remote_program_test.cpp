@@ -451,9 +451,14 @@ TEST_F(RemoteProgram, AnotherUserCanNeitherReachTheBlocksNorLockThemOut) {
   };
   const std::string foreign =
       b.runtime() + ": belongs to another user (uid 0) (the folder XDG_RUNTIME_DIR names)";
+  // The source tree may be private to its owner: the other user runs a copy of the client.
+  const std::string pythonClient = base + "/fgx01_remote.py";
+  std::filesystem::copy_file(FGX01_PYTHON_CLIENT, pythonClient,
+                             std::filesystem::copy_options::overwrite_existing);
+  ::chmod(pythonClient.c_str(), 0644);
   const Attempt attempts[] = {
       {"drive it with fgx01ctl", {other->control(), "sine", "2k"}, foreign},
-      {"drive it from Python", {python(), FGX01_PYTHON_CLIENT, "sine", "2000", "5", "0"}, foreign},
+      {"drive it from Python", {python(), pythonClient, "sine", "2000", "5", "0"}, foreign},
       {"read a block", {"/bin/cat", b.block()}, "Permission denied"},
       {"cut a block", {"/usr/bin/truncate", "-s", "0", b.block()}, "Permission denied"},
       {"put a block of its own in",
