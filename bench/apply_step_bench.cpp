@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "shell/tform1.h"
 #include "support/recording_dialogs.h"
@@ -20,7 +21,8 @@ void BM_ApplyStepFromClickToLastReport(benchmark::State& run) {
   RecordingHidBus bus;
   bus.interfaces.push_back({"/dev/hidraw0", 0xfedc, 0x0e01});
   HidLink link(bus);
-  TForm1 window(link, {folder.path() + "/", folder.path() + "/settings"});
+  const auto program = buildFrontPanel(link, {folder.path() + "/", folder.path() + "/settings"});
+  TForm1& window = *program;
   window.show();
   link.OpenDeviceW();
   QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);

@@ -7,13 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/front_panel_assembly.h"
 #include "app/unix_signals.h"
 #include "device/capture_file_bus.h"
 #include "device/hid_link.h"
 #include "device/hidapi_bus.h"
 #include "panel/user_dialogs.h"
 #include "remote/remote_blocks.h"
-#include "shell/tform1.h"
 
 namespace {
 
@@ -95,15 +95,15 @@ int main(int argc, char* argv[]) {
   }
   HidLink link(*bus);
 
-  TForm1 window(link, programFolders(), remote.get());
-  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, &window,
+  const std::unique_ptr<TForm1> window = buildFrontPanel(link, programFolders(), remote.get());
+  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, window.get(),
                    &QWidget::close);
-  QObject::connect(&window, &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
+  QObject::connect(window.get(), &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
   if (terminationSignals.requested()) {
     // A signal came while the window was being made: nothing to wait for.
-    window.close();
+    window->close();
     return 0;
   }
-  window.show();
+  window->show();
   return QApplication::exec();
 }

@@ -15,7 +15,6 @@
 #include "panel/image_widget.h"
 #include "panel/preview_curve.h"
 #include "waveforms/laske.h"
-#include "waveforms/sweep_toggle.h"
 
 namespace {
 
@@ -248,8 +247,7 @@ void TForm1_fgen::selectBasicWaveform(QAbstractButton* button, WaveformKind kind
 
 void TForm1_fgen::SpeedButton1Click() {
   if (c_.GrSpeedButton14->isChecked()) {
-    sweepToggle_->SpeedButton3->setChecked(true);
-    sweepToggle_->SpeedButton3Click();
+    sweepToggle_->enterSweepMode();
     state_.outputOff = false;
     if (state_.waveformKind == WaveformKind::Sweep) {
       c_.Timer91->start();

@@ -9,9 +9,8 @@
 #include "engine/front_panel_controls.h"
 #include "engine/generator_commands.h"
 #include "engine/generator_state.h"
+#include "engine/sweep_mode_switch.h"
 #include "waveforms/waveform_tables.h"
-
-class TBtnBottomDlg1_fgen;
 
 // The separator the system writes numbers with in the edit boxes. Only "," and "." can be read
 // back, so any other separator falls back to ".".
@@ -34,7 +33,7 @@ class TForm1_fgen : public QObject {
   // The one-shot deferred apply, 1000 ms after the last slider movement.
   QTimer& Timer8() { return timer8_; }
 
-  void setSweepToggle(TBtnBottomDlg1_fgen* toggle) { sweepToggle_ = toggle; }
+  void setSweepToggle(SweepModeSwitch* toggle) { sweepToggle_ = toggle; }
 
   void FormCreate();
   // Program exit: the close command, then back to the program folder.
@@ -118,5 +117,5 @@ class TForm1_fgen : public QObject {
   WaveformTables tables_;
   GeneratorCommands commands_;
   QTimer timer8_;
-  TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
+  SweepModeSwitch* sweepToggle_ = nullptr;
 };

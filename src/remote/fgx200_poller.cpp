@@ -1,41 +1,22 @@
 #include "remote/fgx200_poller.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
 #include <QFile>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QSlider>
-#include <QTimer>
-#include <QToolButton>
 
-#include "core/number_format.h"
+#include "engine/front_panel_actions.h"
 #include "engine/readout_texts.h"
-#include "engine/tform1_fgen.h"
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 #include "remote/shared_block.h"
-#include "waveforms/sweep_toggle.h"
 
 namespace {
 
 constexpr int kPollIntervalMs = 50;
 
-QString generalText(double value) {
-  return QString::fromStdString(generalFormat(value, systemDecimalSeparator()));
-}
-
 }  // namespace
 
-Fgx200Poller::Fgx200Poller(SharedBlock& block, TForm1_fgen& engine,
-                           TBtnBottomDlg1_fgen& sweepToggle, QAbstractButton* startSweep,
+Fgx200Poller::Fgx200Poller(SharedBlock& block, FrontPanelActions& panel,
                            std::function<bool(const QString&)> loadLibrary, QObject* parent)
-    : QObject(parent),
-      block_(block),
-      engine_(engine),
-      sweepToggle_(sweepToggle),
-      startSweep_(startSweep),
-      loadLibrary_(std::move(loadLibrary)) {
+    : QObject(parent), block_(block), panel_(panel), loadLibrary_(std::move(loadLibrary)) {
   Timer5.setInterval(kPollIntervalMs);
   connect(&Timer5, &QTimer::timeout, this, &Fgx200Poller::Timer5Timer);
 }
@@ -62,14 +43,7 @@ void Fgx200Poller::Timer5Timer() {
     if (!holdStarts) {
       if (control == remote_slots::kOutputOffControlWord &&
           previousControlWord_ != remote_slots::kOutputOffControlWord) {
-        releaseBasicWaveforms();
-        const FrontPanelControls& c = engine_.controls();
-        c.GrSpeedButton14->setChecked(false);
-        // As when Sweep is released by hand: a held output shows no running sweep.
-        c.Timer91->stop();
-        c.Bar1->setValue(0);
-        engine_.state().outputOff = true;
-        engine_.Disable();
+        panel_.switchOutputOff();
         functionMemory_[0] = 0;
       }
       const std::array<std::int32_t, 4> requested{function, frequency, amplitude, offset};
@@ -89,39 +63,21 @@ void Fgx200Poller::Timer5Timer() {
 void Fgx200Poller::pollDirect(std::int32_t frequency, std::int32_t amplitude, std::int32_t offset) {
   const std::array<std::int32_t, 3> requested{frequency, amplitude, offset};
   if (requested == directMemory_) return;
-  engine_.set_fg(limitRemoteFrequency(frequency / 1000.0), limitRemoteOffset(offset / 1000.0),
-                 limitRemoteAmplitude(amplitude / 1000.0));
-  engine_.Timer8Timer();
+  panel_.setValues(limitRemoteFrequency(frequency / 1000.0), limitRemoteOffset(offset / 1000.0),
+                   limitRemoteAmplitude(amplitude / 1000.0));
+  panel_.applyNow();
   directMemory_ = requested;
 }
 
-void Fgx200Poller::runHandler(QAbstractButton* button, bool down) {
-  button->setChecked(down);
-  emit button->clicked(down);
-}
-
-void Fgx200Poller::releaseBasicWaveforms() {
-  const FrontPanelControls& c = engine_.controls();
-  for (QAbstractButton* button : {c.GrSpeedButton11, c.GrSpeedButton12, c.GrSpeedButton13}) {
-    button->setChecked(false);
-  }
-}
-
 void Fgx200Poller::releaseFunction(std::int32_t function) {
-  const FrontPanelControls& c = engine_.controls();
   switch (function) {
     case 1:
-      runHandler(c.GrSpeedButton11, false);
-      break;
     case 2:
-      runHandler(c.GrSpeedButton12, false);
-      break;
     case 3:
-      runHandler(c.GrSpeedButton13, false);
+      panel_.setWaveformButton(static_cast<WaveformKind>(function), false);
       break;
     case remote_slots::kSweepFunction:
-      sweepToggle_.SpeedButton3->setChecked(false);
-      sweepToggle_.SpeedButton3Click();
+      panel_.leaveSweepMode();
       break;
     default:
       break;
@@ -130,47 +86,24 @@ void Fgx200Poller::releaseFunction(std::int32_t function) {
 
 void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, double offset,
                                  double stopHertz, double seconds) {
-  const FrontPanelControls& c = engine_.controls();
-  GeneratorState& state = engine_.state();
   if (function == remote_slots::kSweepFunction) {
-    sweepToggle_.SpeedButton3->setChecked(true);
-    releaseBasicWaveforms();
-    // The panel shows the sweep: its Sweep button down, the sweep fields enabled.
-    c.GrSpeedButton14->setChecked(true);
-    c.TrackBar4->hide();
-    c.Panel7->show();
-    engine_.paintSweepText(QString::fromStdString(remoteSweepReadoutText()));
-    state.outputOff = false;
-    c.Edit3->setText(generalText(hertz));
-    c.Edit4->setText(generalText(stopHertz));
-    c.Edit9->setText(generalText(seconds));
-    state.waveformKind = WaveformKind::Sweep;
+    panel_.showRemoteSweep(remoteSweepReadoutText());
+    panel_.setSweepFields(hertz, stopHertz, seconds);
     if (hertz >= 5000) hertz = hertz / 1000;
     if (stopHertz < 0.1) hertz = hertz * 1000;
-    engine_.set_fg(hertz, limitRemoteOffset(offset), limitRemoteAmplitude(amplitude));
-    emit startSweep_->clicked(false);
+    panel_.setValues(hertz, limitRemoteOffset(offset), limitRemoteAmplitude(amplitude));
+    panel_.startSweep();
     return;
   }
 
-  QAbstractButton* const rangeButtons[] = {c.GrSpeedButton10, c.GrSpeedButton9, c.GrSpeedButton8,
-                                           c.GrSpeedButton7,  c.GrSpeedButton6, c.GrSpeedButton5,
-                                           c.GrSpeedButton4,  c.GrSpeedButton3};
-  emit rangeButtons[remoteRangeCode(hertz) - 1]->clicked(true);
-  engine_.set_fg(limitRemoteFrequency(hertz), limitRemoteOffset(offset),
-                 limitRemoteAmplitude(amplitude));
-  state.outputOff = false;
+  panel_.pressRange(remoteRangeCode(hertz), std::nullopt);
+  panel_.setValues(limitRemoteFrequency(hertz), limitRemoteOffset(offset),
+                   limitRemoteAmplitude(amplitude));
   if (function != remote_slots::kLibraryFunction) {
-    QAbstractButton* const waveformButtons[] = {c.GrSpeedButton11, c.GrSpeedButton12,
-                                                c.GrSpeedButton13};
-    runHandler(waveformButtons[function - 1], true);
+    panel_.setWaveformButton(static_cast<WaveformKind>(function), true);
     return;
   }
-  if (loadLibrary_ && loadLibrary_(LibraryFileName)) {
-    releaseBasicWaveforms();
-    c.TrackBar4->show();
-    state.outputOff = false;
-    state.waveformKind = WaveformKind::Library;
-    QCoreApplication::processEvents();
-  }
-  engine_.Timer8Timer();
+  // A file that cannot be loaded switches nothing on: the panel shows no waveform then.
+  if (loadLibrary_ && loadLibrary_(LibraryFileName)) panel_.selectLibraryWaveform();
+  panel_.applyNow();
 }

@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-class QAbstractButton;
+class FrontPanelActions;
 class SharedBlock;
-class TBtnBottomDlg1_fgen;
-class TForm1_fgen;
 
 // Polls "FGX200Data" every 50 ms and turns what another program wrote there into the front
 // panel's own actions: the same buttons, the same engine operations, the same packets.
@@ -19,9 +17,8 @@ class Fgx200Poller : public QObject {
 
  public:
   // loadLibrary loads the named library waveform into the tables and tells whether it could.
-  Fgx200Poller(SharedBlock& block, TForm1_fgen& engine, TBtnBottomDlg1_fgen& sweepToggle,
-               QAbstractButton* startSweep, std::function<bool(const QString&)> loadLibrary,
-               QObject* parent = nullptr);
+  Fgx200Poller(SharedBlock& block, FrontPanelActions& panel,
+               std::function<bool(const QString&)> loadLibrary, QObject* parent = nullptr);
 
   void Timer5Timer();
 
@@ -33,13 +30,9 @@ class Fgx200Poller : public QObject {
   void applyFunction(int function, double hertz, double amplitude, double offset, double stopHertz,
                      double seconds);
   void releaseFunction(std::int32_t function);
-  void releaseBasicWaveforms();
-  void runHandler(QAbstractButton* button, bool down);
 
   SharedBlock& block_;
-  TForm1_fgen& engine_;
-  TBtnBottomDlg1_fgen& sweepToggle_;
-  QAbstractButton* startSweep_;
+  FrontPanelActions& panel_;
   std::function<bool(const QString&)> loadLibrary_;
 
   std::array<std::int32_t, 3> directMemory_{};    // frequency, amplitude, offset slots

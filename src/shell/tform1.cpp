@@ -1,6 +1,7 @@
 #include "shell/tform1.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -15,17 +16,13 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "core/number_format.h"
 #include "engine/tform1_fgen.h"
 #include "engine/tform8.h"
 #include "panel/image_widget.h"
-#include "remote/fgx200_poller.h"
-#include "remote/remote_blocks.h"
-#include "remote/tformx1.h"
 #include "shell/about_box.h"
 #include "shell/help_viewer.h"
-#include "shell/library_folder.h"
 #include "shell/settings_file.h"
-#include "waveforms/library_loader.h"
 #include "waveforms/sweep_toggle.h"
 #include "waveforms/tform900.h"
 
@@ -85,9 +82,29 @@ QSlider* slider(QWidget* parent, Qt::Orientation orientation, QRect geometry, in
   return bar;
 }
 
+// The range buttons by range code, and their handlers.
+struct RangeButton {
+  QToolButton* TForm1::*button;
+  void (TForm1::*click)();
+};
+constexpr std::array<RangeButton, 8> kRangeButtons = {{
+    {&TForm1::GrSpeedButton10, &TForm1::GrSpeedButton10Click},  // "0.05Hz"
+    {&TForm1::GrSpeedButton9, &TForm1::GrSpeedButton9Click},    // "0.5Hz"
+    {&TForm1::GrSpeedButton8, &TForm1::GrSpeedButton8Click},    // "10Hz"
+    {&TForm1::GrSpeedButton7, &TForm1::GrSpeedButton7Click},    // "100Hz"
+    {&TForm1::GrSpeedButton6, &TForm1::GrSpeedButton6Click},    // "1kHz"
+    {&TForm1::GrSpeedButton5, &TForm1::GrSpeedButton5Click},    // "10k"
+    {&TForm1::GrSpeedButton4, &TForm1::GrSpeedButton4Click},    // "100k"
+    {&TForm1::GrSpeedButton3, &TForm1::GrSpeedButton3Click},    // "1M"
+}};
+
+QString generalText(double value) {
+  return QString::fromStdString(generalFormat(value, systemDecimalSeparator()));
+}
+
 }  // namespace
 
-TForm1::TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote, QWidget* parent)
+TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent), link_(link), folders_(std::move(folders)) {
   setWindowTitle(QStringLiteral("FGX01"));
   setGeometry(21, 6, 452, 355);
@@ -101,25 +118,15 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote, QWid
   Timer3.setInterval(200);
   wireControls();
   FormCreate();
-  // The engine object exists from here on, but it initialises itself last, once every window
-  // it writes into is there.
-  engine_ = new TForm1_fgen(frontPanelControls(), link_, this);
-  Form8 = new TForm8(*engine_, this);
-  sweepToggle_ = new TBtnBottomDlg1_fgen(*engine_, this);
-  engine_->setSweepToggle(sweepToggle_);
-  Form900 = new TForm900(*engine_, this);
-  connect(Form900, &TForm900::helpRequested, this,
-          [this] { startHelp(folders_.program, kWaveSequenceHelpContext); });
-  if (remote != nullptr) {
-    Formx1 = new TFormx1(remote->MXS200Data(), this, this);
-    const auto loadLibrary = [this](const QString& name) {
-      return file3_count(engine_->tables(), libraryFolderBase(folders_), name, this);
-    };
-    Remote = new Fgx200Poller(remote->FGX200Data(), *engine_, *sweepToggle_, StartSweep,
-                              loadLibrary, this);
-  }
-  engine_->FormCreate();
-  if (Remote != nullptr) Remote->Timer5.start();
+}
+
+void TForm1::attach(const Windows& windows) {
+  engine_ = windows.engine;
+  Form8 = windows.fineTune;
+  sweepToggle_ = windows.sweepToggle;
+  Form900 = windows.waveSequence;
+  Formx1 = windows.mailbox;
+  Remote = windows.remote;
 }
 
 TForm1::~TForm1() = default;
@@ -418,6 +425,13 @@ void TForm1::pressWaveformButton(QToolButton* button) {
   }
 }
 
+void TForm1::releaseWaveformButtons(bool sweepToo) {
+  for (QToolButton* button : {GrSpeedButton11, GrSpeedButton12, GrSpeedButton13}) {
+    button->setChecked(false);
+  }
+  if (sweepToo) GrSpeedButton14->setChecked(false);
+}
+
 void TForm1::pressRangeButton(QToolButton* button) {
   for (QToolButton* other : {GrSpeedButton3, GrSpeedButton4, GrSpeedButton5, GrSpeedButton6,
                              GrSpeedButton7, GrSpeedButton8, GrSpeedButton9, GrSpeedButton10}) {
@@ -538,4 +552,92 @@ void TForm1::WaveSequence2Click() {
 
 void TForm1::Timer91Timer() {
   Bar1->setValue(Bar1->value() == 14 ? 0 : Bar1->value() + 1);
+}
+
+int TForm1::rangeCode() const {
+  return engine_->state().rangeCode;
+}
+
+void TForm1::pressRange(int rangeCode, std::optional<double> carriedFrequency) {
+  if (rangeCode < 1 || rangeCode > static_cast<int>(kRangeButtons.size())) return;
+  if (carriedFrequency) engine_->state().frequencySetting = *carriedFrequency;
+  const RangeButton& range = kRangeButtons[static_cast<std::size_t>(rangeCode - 1)];
+  (this->*range.button)->setChecked(true);
+  (this->*range.click)();
+}
+
+void TForm1::setWaveformButton(WaveformKind waveform, bool down) {
+  QToolButton* button = nullptr;
+  void (TForm1::*click)() = nullptr;
+  switch (waveform) {
+    case WaveformKind::Sine:
+      button = GrSpeedButton11;
+      click = &TForm1::GrSpeedButton11Click;
+      break;
+    case WaveformKind::Square:
+      button = GrSpeedButton12;
+      click = &TForm1::GrSpeedButton12Click;
+      break;
+    case WaveformKind::Triangle:
+      button = GrSpeedButton13;
+      click = &TForm1::GrSpeedButton13Click;
+      break;
+    default:
+      return;
+  }
+  if (down) engine_->state().outputOff = false;
+  button->setChecked(down);
+  (this->*click)();
+}
+
+void TForm1::switchOutputOff() {
+  releaseWaveformButtons(true);
+  // As when Sweep is released by hand: an output that is off shows no running sweep.
+  Timer91.stop();
+  Bar1->setValue(0);
+  engine_->state().outputOff = true;
+  engine_->Disable();
+}
+
+void TForm1::leaveSweepMode() {
+  sweepToggle_->leaveSweepMode();
+}
+
+void TForm1::showRemoteSweep(const std::string& readoutText) {
+  sweepToggle_->SpeedButton3->setChecked(true);
+  releaseWaveformButtons(false);
+  GrSpeedButton14->setChecked(true);
+  TrackBar4->hide();
+  Panel7->show();
+  engine_->paintSweepText(QString::fromStdString(readoutText));
+  GeneratorState& state = engine_->state();
+  state.outputOff = false;
+  state.waveformKind = WaveformKind::Sweep;
+}
+
+void TForm1::setSweepFields(double startHertz, double stopHertz, double seconds) {
+  Edit3->setText(generalText(startHertz));
+  Edit4->setText(generalText(stopHertz));
+  Edit9->setText(generalText(seconds));
+}
+
+void TForm1::startSweep() {
+  engine_->read_edit34();
+}
+
+void TForm1::selectLibraryWaveform() {
+  releaseWaveformButtons(false);
+  TrackBar4->show();
+  GeneratorState& state = engine_->state();
+  state.outputOff = false;
+  state.waveformKind = WaveformKind::Library;
+  QCoreApplication::processEvents();
+}
+
+void TForm1::setValues(double frequency, double offset, double amplitude) {
+  engine_->set_fg(frequency, offset, amplitude);
+}
+
+void TForm1::applyNow() {
+  engine_->Timer8Timer();
 }

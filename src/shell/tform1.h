@@ -6,11 +6,12 @@
 #include <array>
 #include <memory>
 
+#include "engine/front_panel_actions.h"
 #include "engine/front_panel_controls.h"
+#include "shell/program_folders.h"
 
 class Fgx200Poller;
 class HidLink;
-class RemoteBlocks;
 class TFormx1;
 class QAction;
 class QGroupBox;
@@ -29,22 +30,30 @@ class TForm1_fgen;
 class TForm8;
 class TForm900;
 
-// Where the program keeps its files: the folder of the executable and the per-user settings.
-struct ProgramFolders {
-  QString program;   // with a trailing separator
-  QString settings;  // the per-user data folder, created if missing
-};
-
 // The main window: the generator's front panel. Its handlers forward to the engine and add their
-// effects on neighbouring controls; the window also runs start-up and shutdown.
-class TForm1 : public QMainWindow {
+// effects on neighbouring controls; the window also runs start-up and shutdown. It builds its own
+// controls; the objects that work with it are made around it and attached (see
+// buildFrontPanel()).
+class TForm1 : public QMainWindow, public FrontPanelActions {
   Q_OBJECT
 
  public:
-  // remote may be null: the window then runs without the remote-control pollers.
-  TForm1(HidLink& link, ProgramFolders folders, RemoteBlocks* remote = nullptr,
-         QWidget* parent = nullptr);
+  TForm1(HidLink& link, ProgramFolders folders, QWidget* parent = nullptr);
   ~TForm1() override;
+
+  // The objects made around the window, children of it; mailbox and remote may be null.
+  struct Windows {
+    TForm1_fgen* engine = nullptr;
+    TForm8* fineTune = nullptr;
+    TBtnBottomDlg1_fgen* sweepToggle = nullptr;
+    TForm900* waveSequence = nullptr;
+    TFormx1* mailbox = nullptr;
+    Fgx200Poller* remote = nullptr;
+  };
+  void attach(const Windows& windows);
+
+  // The controls the engine object reads and writes.
+  FrontPanelControls frontPanelControls();
 
   TForm1_fgen& engine() { return *engine_; }
   HidLink& link() { return link_; }
@@ -140,6 +149,19 @@ class TForm1 : public QMainWindow {
   void About2Click();
   void Timer91Timer();
 
+  // The front panel's actions for the sequence runner and remote control.
+  int rangeCode() const override;
+  void pressRange(int rangeCode, std::optional<double> carriedFrequency) override;
+  void setWaveformButton(WaveformKind waveform, bool down) override;
+  void switchOutputOff() override;
+  void leaveSweepMode() override;
+  void showRemoteSweep(const std::string& readoutText) override;
+  void setSweepFields(double startHertz, double stopHertz, double seconds) override;
+  void startSweep() override;
+  void selectLibraryWaveform() override;
+  void setValues(double frequency, double offset, double amplitude) override;
+  void applyNow() override;
+
   // Start-up and shutdown.
   void Timer3Timer();
   void applySkin(int number);
@@ -160,9 +182,9 @@ class TForm1 : public QMainWindow {
   void buildWaveformButtons(QWidget* client);
   void buildMenu();
   void wireControls();
-  FrontPanelControls frontPanelControls();
   void pressRangeButton(QToolButton* button);
   void pressWaveformButton(QToolButton* button);
+  void releaseWaveformButtons(bool sweepToo);
   void enableSweepControls(bool sweeping);
   bool keepOpenedEntrySelected(QObject* watched, QEvent* event);
   void FormCreate();

@@ -17,6 +17,16 @@ TBtnBottomDlg1_fgen::TBtnBottomDlg1_fgen(TForm1_fgen& engine, QWidget* parent)
   SpeedButton3->setCheckable(true);
 }
 
+void TBtnBottomDlg1_fgen::enterSweepMode() {
+  SpeedButton3->setChecked(true);
+  SpeedButton3Click();
+}
+
+void TBtnBottomDlg1_fgen::leaveSweepMode() {
+  SpeedButton3->setChecked(false);
+  SpeedButton3Click();
+}
+
 void TBtnBottomDlg1_fgen::SpeedButton3Click() {
   const FrontPanelControls& c = engine_.controls();
   GeneratorState& state = engine_.state();

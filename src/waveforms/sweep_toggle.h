@@ -2,12 +2,14 @@
 
 #include <QDialog>
 
+#include "engine/sweep_mode_switch.h"
+
 class QToolButton;
 class TForm1_fgen;
 
 // Holder of the sweep toggle. Its "More Waveforms" dialog is never shown; only the toggle
 // SpeedButton3 and its click handler, which enters or leaves sweep mode, take part.
-class TBtnBottomDlg1_fgen : public QDialog {
+class TBtnBottomDlg1_fgen : public QDialog, public SweepModeSwitch {
   Q_OBJECT
 
  public:
@@ -15,6 +17,10 @@ class TBtnBottomDlg1_fgen : public QDialog {
 
   // Down enters sweep mode, up leaves it.
   void SpeedButton3Click();
+  // The toggle down, then its handler: what the front panel's Sweep button asks for.
+  void enterSweepMode() override;
+  // The toggle up, then its handler.
+  void leaveSweepMode();
 
   QToolButton* SpeedButton3;
 

@@ -1,6 +1,5 @@
 #include "waveforms/tform900.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,7 +15,7 @@
 #include <QTextBlock>
 
 #include "core/safe_file.h"
-#include "engine/tform1_fgen.h"
+#include "engine/front_panel_actions.h"
 #include "panel/user_dialogs.h"
 #include "waveforms/sequence_step.h"
 
@@ -95,7 +94,7 @@ QString withDefaultExtension(const QString& path) {
 
 }  // namespace
 
-TForm900::TForm900(TForm1_fgen& engine, QWidget* parent) : QMainWindow(parent), engine_(engine) {
+TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(parent), panel_(panel) {
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   setGeometry(272, 101, 414, 268);
@@ -291,21 +290,16 @@ void TForm900::playStep(const StepLine& step) {
   }
 
   const StepValues& values = step.values;
-  GeneratorState& state = engine_.state();
-  if (isBasicWaveformCode(values.functionCode)) {
-    releaseWaveformButtons();
-    engine_.Disable();
-  }
-  state.frequencySetting = storedFrequencySetting(values.frequency);
+  if (isBasicWaveformCode(values.functionCode)) panel_.switchOutputOff();
   if (const auto range = rangeCodeForStepFrequency(values.frequency)) {
-    pressButton(rangeButton(*range));
+    panel_.pressRange(*range, storedFrequencySetting(values.frequency));
   }
   const ClampedStep clamped = clampStepValues(values);
-  const long double frequency = frequencyInRangeUnit(clamped.frequency, state.rangeCode);
-  engine_.set_fg(static_cast<double>(frequency), static_cast<double>(clamped.offset),
-                 static_cast<double>(clamped.voltage));
-  state.outputOff = false;
-  pressButton(waveformButton(playedWaveformCode(values.functionCode)));
+  const long double frequency = frequencyInRangeUnit(clamped.frequency, panel_.rangeCode());
+  panel_.setValues(static_cast<double>(frequency), static_cast<double>(clamped.offset),
+                   static_cast<double>(clamped.voltage));
+  panel_.setWaveformButton(static_cast<WaveformKind>(playedWaveformCode(values.functionCode)),
+                           true);
 
   if (const auto interval = stepIntervalMs(values.time)) setTimer1Interval(*interval);
   if (StopRequested) setTimer1Interval(kIdleIntervalMs);
@@ -322,43 +316,8 @@ void TForm900::playStep(const StepLine& step) {
   }
 }
 
-void TForm900::releaseWaveformButtons() {
-  const FrontPanelControls& c = engine_.controls();
-  for (QAbstractButton* waveform :
-       {c.GrSpeedButton11, c.GrSpeedButton12, c.GrSpeedButton13, c.GrSpeedButton14}) {
-    waveform->setChecked(false);
-  }
-  // No waveform button is down now, so the output is to be off: Disable's level packet then
-  // carries "output enabled" 0, as after a release by hand.
-  engine_.state().outputOff = true;
-}
-
-// Puts a main-window button down and runs its handler, as a click on a released button would.
-// The signal is emitted directly because a click on a button that is already down would
-// release it.
-void TForm900::pressButton(QAbstractButton* button) {
-  button->setChecked(true);
-  emit button->clicked();
-}
-
-QAbstractButton* TForm900::rangeButton(int rangeCode) const {
-  const FrontPanelControls& c = engine_.controls();
-  const std::array<QAbstractButton*, 8> byCode = {
-      c.GrSpeedButton10, c.GrSpeedButton9, c.GrSpeedButton8, c.GrSpeedButton7,
-      c.GrSpeedButton6,  c.GrSpeedButton5, c.GrSpeedButton4, c.GrSpeedButton3};
-  return byCode[static_cast<std::size_t>(rangeCode - 1)];
-}
-
-QAbstractButton* TForm900::waveformButton(int waveformCode) const {
-  const FrontPanelControls& c = engine_.controls();
-  if (waveformCode == 2) return c.GrSpeedButton12;
-  if (waveformCode == 3) return c.GrSpeedButton13;
-  return c.GrSpeedButton11;
-}
-
 void TForm900::Stop() {
-  releaseWaveformButtons();
-  engine_.Disable();
+  panel_.switchOutputOff();
   for (QLabel* field : fieldLabels_) field->setText(QStringLiteral("0"));
   Button1->setEnabled(true);
   Button2->setEnabled(true);

@@ -5,23 +5,22 @@
 #include <QTimer>
 #include <array>
 
-class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TForm1_fgen;
+class FrontPanelActions;
 struct StepLine;
 
 // "Wave Sequence": a table of steps, one per line of Memo1, played one after the other through
-// the same engine operations and main-window buttons as the front panel uses. Not modal, always
-// on top; it lives as long as the main window and keeps its text while closed.
+// the front panel's own actions. Not modal, always on top; it lives as long as the main window
+// and keeps its text while closed.
 class TForm900 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm900(TForm1_fgen& engine, QWidget* parent = nullptr);
+  explicit TForm900(FrontPanelActions& panel, QWidget* parent = nullptr);
 
   QPlainTextEdit* Memo1;
   QPushButton* Button1;  // "Run"
@@ -81,15 +80,11 @@ class TForm900 : public QMainWindow {
   void playStep(const StepLine& step);
   void showFields(const StepLine& step);
   void warnLine(const QString& text);
-  void releaseWaveformButtons();
-  void pressButton(QAbstractButton* button);
-  QAbstractButton* rangeButton(int rangeCode) const;
-  QAbstractButton* waveformButton(int waveformCode) const;
   QString memoLine(int index) const;
   void Stop();
   void setFileTitle(const QString& path);
 
-  TForm1_fgen& engine_;
+  FrontPanelActions& panel_;
   std::array<QLabel*, 5> fieldLabels_{};
   bool timer1Enabled_ = false;
   bool stepInProgress_ = false;

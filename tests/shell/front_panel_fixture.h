@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
 #include "engine/tform8.h"
@@ -45,7 +46,7 @@ class FrontPanelTest : public ::testing::Test {
   void plugGenerator() { bus.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01}); }
 
   void start() {
-    window = std::make_unique<TForm1>(link, folders);
+    window = buildFrontPanel(link, folders);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }

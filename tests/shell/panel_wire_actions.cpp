@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/front_panel_assembly.h"
 #include "core/number_text.h"
 #include "engine/frequency_range.h"
 #include "engine/tform1_fgen.h"
@@ -121,7 +122,7 @@ bool PanelBench::start(const std::string& blockSuffix, std::string& error) {
   bus_.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01});
   blocks_ = RemoteBlocks::open(blockSuffix, error);
   if (!blocks_) return false;
-  window_ = std::make_unique<TForm1>(link_, folders_, blocks_.get());
+  window_ = buildFrontPanel(link_, folders_, blocks_.get());
   window_->Remote->Timer5.stop();
   window_->Formx1->FastTimer1.stop();
   // The start-up probe's three ticks come sooner; the probe itself runs as in the program.

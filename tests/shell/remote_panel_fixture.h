@@ -4,6 +4,7 @@
 #include <QFile>
 #include <string>
 
+#include "app/front_panel_assembly.h"
 #include "front_panel_fixture.h"
 #include "remote/fgx200_poller.h"
 #include "remote/remote_blocks.h"
@@ -40,7 +41,7 @@ class RemotePanelTest : public FrontPanelTest {
   // time by the test.
   void startRemote() {
     plugGenerator();
-    window = std::make_unique<TForm1>(link, folders, blocks.get());
+    window = buildFrontPanel(link, folders, blocks.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     waitForProbe();

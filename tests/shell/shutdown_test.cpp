@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "app/front_panel_assembly.h"
 #include "remote_panel_fixture.h"
 #include "shell/settings_file.h"
 #include "waveforms/tform900.h"
@@ -18,7 +19,7 @@ class ShutdownTest : public RemotePanelTest {
   // The whole program's timers run: the pollers, the start-up ticks, the engine's.
   void startRunning() {
     plugGenerator();
-    window = std::make_unique<TForm1>(link, folders, blocks.get());
+    window = buildFrontPanel(link, folders, blocks.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     waitForProbe();
@@ -104,7 +105,7 @@ TEST_F(ShutdownTest, TrimsNeverReadAreNotWrittenOver) {
   stored.close();
 
   // Closed before the third start-up tick reads the trims.
-  window = std::make_unique<TForm1>(link, folders);
+  window = buildFrontPanel(link, folders);
   window->show();
   window->close();
   window.reset();

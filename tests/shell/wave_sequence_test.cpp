@@ -23,7 +23,7 @@ class WaveSequenceTest : public FrontPanelTest {
  protected:
   void openSequence() {
     startConnected();
-    sequence = new TForm900(window->engine(), window.get());
+    sequence = new TForm900(*window, window.get());
     sequence->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sequence));
   }

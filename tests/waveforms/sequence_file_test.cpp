@@ -35,7 +35,7 @@ class SequenceFileRefused : public FrontPanelTest,
 
 TEST_P(SequenceFileRefused, OpenFailsAtOnceWithABoxNamingTheFileAndTheReason) {
   startConnected();
-  auto* sequence = new TForm900(window->engine(), window.get());
+  auto* sequence = new TForm900(*window, window.get());
   sequence->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(sequence));
   const QString path = folder.path() + "/steps.txt";

@@ -1,0 +1,41 @@
+#include "app/front_panel_assembly.h"
+
+#include "device/hid_link.h"
+#include "engine/tform1_fgen.h"
+#include "engine/tform8.h"
+#include "remote/fgx200_poller.h"
+#include "remote/remote_blocks.h"
+#include "remote/tformx1.h"
+#include "shell/help_viewer.h"
+#include "shell/library_folder.h"
+#include "waveforms/library_loader.h"
+#include "waveforms/sweep_toggle.h"
+#include "waveforms/tform900.h"
+
+std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
+                                        RemoteBlocks* remote) {
+  auto window = std::make_unique<TForm1>(link, folders);
+  TForm1* const parent = window.get();
+  // The engine object exists from here on, but it initialises itself last, once every window it
+  // writes into is there.
+  auto* engine = new TForm1_fgen(window->frontPanelControls(), link, parent);
+  TForm1::Windows windows;
+  windows.engine = engine;
+  windows.fineTune = new TForm8(*engine, parent);
+  windows.sweepToggle = new TBtnBottomDlg1_fgen(*engine, parent);
+  engine->setSweepToggle(windows.sweepToggle);
+  windows.waveSequence = new TForm900(*window, parent);
+  QObject::connect(windows.waveSequence, &TForm900::helpRequested, parent,
+                   [program = folders.program] { startHelp(program, kWaveSequenceHelpContext); });
+  if (remote != nullptr) {
+    windows.mailbox = new TFormx1(remote->MXS200Data(), parent, parent);
+    const auto loadLibrary = [parent, engine, folders](const QString& name) {
+      return file3_count(engine->tables(), libraryFolderBase(folders), name, parent);
+    };
+    windows.remote = new Fgx200Poller(remote->FGX200Data(), *window, loadLibrary, parent);
+  }
+  window->attach(windows);
+  engine->FormCreate();
+  if (windows.remote != nullptr) windows.remote->Timer5.start();
+  return window;
+}

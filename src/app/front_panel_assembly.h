@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "shell/program_folders.h"
+#include "shell/tform1.h"
+
+class HidLink;
+class RemoteBlocks;
+
+// Builds the main window and every object that works with it, in start-up order: the main window
+// (which reads its settings and starts the start-up timer), the engine object, Fine Tune, the
+// sweep toggle, Wave Sequence, the remote pollers, and last the engine's own initialisation,
+// which writes into the main window's controls. Everything else is a child of the window.
+// remote may be null: the window then runs without the remote-control pollers.
+std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
+                                        RemoteBlocks* remote = nullptr);
