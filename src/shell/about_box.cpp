@@ -95,6 +95,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   Label3 = textLabel(Panel1, QStringLiteral("Version 1.01"), {68, 52});
+  ProgramVersion = textLabel(Panel1, QStringLiteral("Linux front panel " FGX01_VERSION), {68, 68});
 
   Label6 = new QLabel(QString::fromLatin1(kMakerAddress), Panel1);
   Label6->setForegroundRole(QPalette::Link);
@@ -123,7 +124,9 @@ TAboutBox::TAboutBox(QWidget* parent)
   QFont address = text;
   address.setUnderline(true);
   Label6->setFont(address);
-  for (QLabel* label : {Label1, Label3, Label6, Label4, Label5}) label->adjustSize();
+  for (QLabel* label : {Label1, Label3, ProgramVersion, Label6, Label4, Label5}) {
+    label->adjustSize();
+  }
 
   // Moved here already, so that QDialog does not centre it over its owner; showEvent corrects the
   // position by the frame, which is known only then.

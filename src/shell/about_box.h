@@ -18,7 +18,8 @@ void setAddressOpener(std::function<void(const QUrl&)> opener);
 // The program's icon: a sine wave on a navy screen, painted at the given size.
 QPixmap programIcon(int size);
 
-// Help > "About...": the program's name, version, platform and the maker's web address.
+// Help > "About...": the program's name, version, platform and the maker's web address. Below
+// "Version 1.01" stands this Linux program's own version, the one `fgx01 --version` prints.
 class TAboutBox : public QDialog {
   Q_OBJECT
 
@@ -29,12 +30,13 @@ class TAboutBox : public QDialog {
 
   QFrame* Panel1;
   QLabel* ProgramIcon;
-  QLabel* Label1;  // program name
-  QLabel* Label2;  // what it is for
-  QLabel* Label3;  // version
-  QLabel* Label6;  // the maker's web address
-  QLabel* Label4;  // platform
-  QLabel* Label5;  // the maker's notice
+  QLabel* Label1;          // program name
+  QLabel* Label2;          // what it is for
+  QLabel* Label3;          // "Version 1.01", the text the box has always shown
+  QLabel* ProgramVersion;  // this program's own version, FGX01_VERSION
+  QLabel* Label6;          // the maker's web address
+  QLabel* Label4;          // platform
+  QLabel* Label5;          // the maker's notice
   QPushButton* GrSpeedButton1;
 
   void Label6Click();

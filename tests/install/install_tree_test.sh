@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install tree in a temporary prefix: every file in its place, the installed commands run,
 # the desktop entry and the udev rule are right, and an ordinary user whose program folder is not
-# writable gets a per-user lib folder, seeded once, where bare names resolve.
+# writable gets a per-user lib folder, seeded once, where bare names resolve. Then the Debian
+# package, made in the temporary folder, passes lintian without an error or a warning.
 #   install_tree_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -38,7 +39,7 @@ for file in lib/fgx01/fgx01 lib/fgx01/fgx01ctl lib/fgx01/Info/FGX01.chm lib/fgx0
     lib/fgx01/lib/pulse.lib lib/fgx01/lib/damped-ramp.lib lib/udev/rules.d/70-fgx01.rules \
     share/applications/fgx01.desktop share/icons/hicolor/scalable/apps/fgx01.svg \
     share/icons/hicolor/48x48/apps/fgx01.png share/man/man1/fgx01.1.gz \
-    share/man/man1/fgx01ctl.1.gz; do
+    share/man/man1/fgx01ctl.1.gz share/doc/fgx01/copyright share/doc/fgx01/changelog.gz; do
   check "installed $file" test -f "$prefix/$file"
 done
 check "fgx01 on the PATH is a link into the program folder" \
@@ -46,6 +47,9 @@ check "fgx01 on the PATH is a link into the program folder" \
 version=$(grep -m1 -oP 'project\(fgx01 VERSION \K[0-9.]+' "$(dirname "$0")/../../CMakeLists.txt")
 check "installed fgx01 --version prints the package version" \
   test "$(env -u DISPLAY "$prefix/bin/fgx01" --version)" = "fgx01 $version"
+check "the changelog's newest entry is the package version" \
+  test "$(gzip -dc "$prefix/share/doc/fgx01/changelog.gz" | head -1)" = \
+  "fgx01 ($version) unstable; urgency=medium"
 check "installed fgx01ctl --help runs" bash -c "'$prefix/bin/fgx01ctl' --help | grep -q '^Usage: fgx01ctl'"
 
 rule="$prefix/lib/udev/rules.d/70-fgx01.rules"
@@ -104,6 +108,23 @@ check "seeded once: a removed example is not copied again" test ! -e "$userlib/p
 kill -TERM $program
 wait $program || true
 program=""
+
+# The package, made outside the build folder (which may belong to another user or be private).
+# lintian warns when it runs as root unless told that this is meant: the package is this build's
+# own, so root may unpack it.
+package="$work/package"
+if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$package" >"$work/cpack.log" 2>&1; then
+  deb=$(find "$package" -maxdepth 1 -name 'fgx01_*.deb' -print -quit)
+else
+  cat "$work/cpack.log"
+  deb=""
+fi
+check "cpack made the Debian package" test -n "$deb"
+lintian_options=(--fail-on error,warning)
+[ "$(id -u)" -eq 0 ] && lintian_options+=(--allow-root)
+if [ -n "$deb" ]; then
+  check "lintian finds no error or warning in the package" lintian "${lintian_options[@]}" "$deb"
+fi
 
 echo "install tree: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -57,6 +58,7 @@ TEST_F(AboutBoxTest, TextsStandAtTheirPositions) {
       {box.Label1, "Function Generator", {68, 4}},
       {box.Label2, "Software for Brastel FGX01", {68, 24}},
       {box.Label3, "Version 1.01", {68, 52}},
+      {box.ProgramVersion, QStringLiteral("Linux front panel " FGX01_VERSION), {68, 68}},
       {box.Label6, "https://www.brastel.example/", {68, 84}},
       {box.Label4, "For Linux (Debian 12 and later)", {36, 108}},
       {box.Label5, QString::fromUtf8("\u00a9 Brastel. All rights reserved."), {56, 124}},
@@ -80,7 +82,8 @@ TEST_F(AboutBoxTest, TextsFitInsideThePanelUnderEverySkin) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     SCOPED_TRACE(skin);
     const int right = box.Panel1->contentsRect().right();
-    for (QLabel* label : {box.Label1, box.Label3, box.Label6, box.Label4, box.Label5}) {
+    for (QLabel* label :
+         {box.Label1, box.Label3, box.ProgramVersion, box.Label6, box.Label4, box.Label5}) {
       SCOPED_TRACE(label->text().toStdString());
       EXPECT_LE(label->x() + label->sizeHint().width() - 1, right);
       EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text is shown";
@@ -90,8 +93,23 @@ TEST_F(AboutBoxTest, TextsFitInsideThePanelUnderEverySkin) {
         << "the wrapped text is shown whole";
     EXPECT_LE(box.Label2->heightForWidth(box.Label2->width()), box.Label3->y() - box.Label2->y())
         << "the wrapped text ends above the version";
+    EXPECT_LE(box.Label3->geometry().bottom(), box.ProgramVersion->y())
+        << "the two versions do not overlap";
+    EXPECT_LT(box.ProgramVersion->geometry().bottom(), box.Label6->y())
+        << "the program's version ends above the web address";
   }
   applySkinLook(kPlainSkin);
+}
+
+// FGX01_VERSION is the project version from CMake, the one `fgx01 --version` prints.
+TEST_F(AboutBoxTest, ShowsTheProgramsOwnVersionBesideVersion101) {
+  const QString version = QStringLiteral(FGX01_VERSION);
+  ASSERT_FALSE(version.isEmpty());
+  TAboutBox box;
+  QStringList texts;
+  for (const QLabel* label : box.Panel1->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_EQ(texts.filter(version).size(), 1) << texts.join(" | ").toStdString();
+  EXPECT_EQ(box.Label3->text(), "Version 1.01");
 }
 
 TEST_F(AboutBoxTest, PanelIconAndButtonHaveTheirPlacesAndSizes) {
@@ -139,7 +157,8 @@ TEST_F(AboutBoxTest, ClickingOtherTextsOpensNothing) {
   TAboutBox box;
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  for (QLabel* label : {box.Label1, box.Label2, box.Label3, box.Label4, box.Label5}) {
+  for (QLabel* label :
+       {box.Label1, box.Label2, box.Label3, box.ProgramVersion, box.Label4, box.Label5}) {
     QTest::mouseClick(label, Qt::LeftButton);
   }
   EXPECT_TRUE(opened.empty());
