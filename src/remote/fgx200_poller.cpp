@@ -145,8 +145,8 @@ void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, d
     c.Edit4->setText(generalText(stopHertz));
     c.Edit9->setText(generalText(seconds));
     state.waveformKind = WaveformKind::Sweep;
-    if (hertz >= 5000) hertz = hertz / 1000;
-    if (stopHertz < 0.1) hertz = hertz * 1000;
+    if (hertz >= kRemoteKilohertzFromHz) hertz = hertz / 1000;
+    if (stopHertz < kRemoteMillihertzBelowHz) hertz = hertz * 1000;
     engine_.set_fg(hertz, limitRemoteOffset(offset), limitRemoteAmplitude(amplitude));
     emit startSweep_->clicked(false);
     return;
