@@ -7,8 +7,6 @@
 
 // Every frequency number is scaled to the generator's 12 MHz reference.
 inline constexpr long double kReferenceFrequencyHz = 12000000.0L;
-// The square wave's highest frequency.
-inline constexpr long double kSquareMaximumHz = 100000.0L;
 
 // 16 x nearest(F x 2^28 / 12 MHz): a multiple of 16, one step of 16 being about 0.0447 Hz.
 std::uint64_t frequencyWord(long double hertz);

@@ -1,5 +1,12 @@
 #include "engine/frequency_range.h"
 
+namespace {
+
+// A millihertz or kilohertz range's unit against the hertz.
+constexpr long double kUnitRatio = 1000.0L;
+
+}  // namespace
+
 const FrequencyRange* frequencyRange(int code) {
   if (code < kLowestRangeCode || code > kHighestRangeCode) return nullptr;
   return &kFrequencyRanges[static_cast<std::size_t>(code - 1)];
@@ -10,11 +17,25 @@ long double frequencyInHertz(int rangeCode, long double setting) {
   if (range == nullptr) return setting;
   switch (range->toHertz) {
     case HertzConversion::DivideBy1000:
-      return setting / 1000.0L;
+      return setting / kUnitRatio;
     case HertzConversion::MultiplyBy1000:
-      return setting * 1000.0L;
+      return setting * kUnitRatio;
     case HertzConversion::Unchanged:
       break;
   }
   return setting;
+}
+
+long double frequencyInRangeUnit(long double hertz, int rangeCode) {
+  const FrequencyRange* range = frequencyRange(rangeCode);
+  if (range == nullptr) return hertz;
+  switch (range->toHertz) {
+    case HertzConversion::DivideBy1000:
+      return hertz * kUnitRatio;
+    case HertzConversion::MultiplyBy1000:
+      return hertz / kUnitRatio;
+    case HertzConversion::Unchanged:
+      break;
+  }
+  return hertz;
 }

@@ -3,8 +3,8 @@
 #include <array>
 
 // The eight decade ranges. The frequency setting is held in the selected range's unit; the
-// conversion to hertz is a division or multiplication by 1000, never a multiplication by 0.001,
-// so that the frequency word comes out the same in every range.
+// conversions between that unit and hertz, both ways, are a division or multiplication by 1000,
+// never a multiplication by 0.001, so that the frequency word comes out the same in every range.
 enum class HertzConversion { DivideBy1000, Unchanged, MultiplyBy1000 };
 
 struct FrequencyRange {
@@ -37,3 +37,7 @@ const FrequencyRange* frequencyRange(int code);
 
 // A frequency setting of the given range in hertz; codes outside 1..8 leave it unchanged.
 long double frequencyInHertz(int rangeCode, long double setting);
+
+// The other way: hertz in the unit of the given range (millihertz for "0.05Hz", kilohertz for
+// "100k" and "1M"); codes outside 1..8 leave it unchanged.
+long double frequencyInRangeUnit(long double hertz, int rangeCode);

@@ -1,6 +1,7 @@
 #include "engine/generator_commands.h"
 
 #include "engine/frequency_programming.h"
+#include "engine/generator_limits.h"
 #include "engine/generator_packets.h"
 #include "engine/level_calibration.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/generator_limits.h"
 #include "engine/waveform_kind.h"
 
 // The three calibration trims of the output stage, Fine Tune positions 0..10. A trim t scales by
@@ -34,10 +35,10 @@ struct GeneratorState {
 
   // In the unit of the selected range (mHz, Hz or kHz).
   double frequencySetting = 1000;
-  // Volts peak-to-peak; 10 is full scale.
+  // Volts peak-to-peak; kAmplitudeFullScaleVolts is full scale.
   double amplitudeSetting = 5;
-  // 127 is 0 V; volts = (code - 127) * 2.5 / 127.
-  std::uint8_t offsetCode = 127;
+  // kOffsetCodeZeroVolts is 0 V; volts = (code - 127) * 2.5 / 127.
+  std::uint8_t offsetCode = kOffsetCodeZeroVolts;
 
   // Hertz and seconds, independent of the range; 0 until the sweep fields are first read.
   double sweepStartFrequency = 0;
@@ -58,8 +59,6 @@ struct GeneratorState {
 
   bool demoMode = false;
 };
-
-inline constexpr std::uint8_t kOffsetCodeZeroVolts = 127;
 
 inline std::uint32_t waveformCode(WaveformKind kind) {
   return static_cast<std::uint32_t>(kind);

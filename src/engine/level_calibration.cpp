@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/nearest.h"
+#include "engine/generator_limits.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ constexpr std::int64_t kByteMax = 255;
 constexpr std::int32_t kOneMegahertzRange = 8;
 // Below this amplitude byte the output stage needs a little less drive than the linear formula.
 constexpr std::int64_t kSmallAmplitudeThreshold = 60;
+// The code just above 0 V, the pivot of the offset trim below 0 V.
+constexpr int kOffsetCodeAboveZeroVolts = kOffsetCodeZeroVolts + 1;
 
 // Amplitude settings up to 10 Vpp with trims 0..10 never leave the byte; hand-edited trims
 // outside 0..10 could, so the byte is limited rather than wrapped.
@@ -24,11 +27,11 @@ std::int64_t trimmedAmplitude(const GeneratorState& state) {
   switch (shape) {
     case WaveformKind::Sine:
     case WaveformKind::Triangle:
-      return toByteRange(trimFactor(state.trims.Gain_1) * volts * 255 / 10);
+      return toByteRange(trimFactor(state.trims.Gain_1) * volts * 255 / kAmplitudeFullScaleVolts);
     case WaveformKind::Square:
-      return toByteRange(trimFactor(state.trims.Gain_2) * volts * 255 / 10);
+      return toByteRange(trimFactor(state.trims.Gain_2) * volts * 255 / kAmplitudeFullScaleVolts);
     default:
-      return toByteRange(volts * 255 / 10);
+      return toByteRange(volts * 255 / kAmplitudeFullScaleVolts);
   }
 }
 
@@ -54,7 +57,9 @@ long double trimFactor(std::int32_t trim) {
 std::uint8_t calibratedOffsetByte(std::uint8_t offsetCode, std::int32_t offsetTrim) {
   const long double k = trimFactor(offsetTrim);
   const long double code = offsetCode;
-  const long double value = offsetCode < 128 ? 128 - k * (128 - code) : k * (code - 127) + 127;
+  const long double value = offsetCode < kOffsetCodeAboveZeroVolts
+                                ? kOffsetCodeAboveZeroVolts - k * (kOffsetCodeAboveZeroVolts - code)
+                                : k * (code - kOffsetCodeZeroVolts) + kOffsetCodeZeroVolts;
   return static_cast<std::uint8_t>(toByteRange(value));
 }
 

@@ -5,14 +5,7 @@
 
 #include "core/nearest.h"
 #include "core/number_format.h"
-#include "engine/generator_state.h"
-
-namespace {
-
-constexpr long double kOffsetFullScaleVolts = 2.5L;
-constexpr int kOffsetCodeSteps = 127;
-
-}  // namespace
+#include "engine/generator_limits.h"
 
 std::string frequencyReadoutText(long double frequencySetting, int readoutDecimals,
                                  std::string_view unitText) {
@@ -35,7 +28,7 @@ std::string rmsReadoutText(long double amplitude) {
 
 long double offsetVolts(std::uint8_t offsetCode) {
   return (static_cast<long double>(offsetCode) - kOffsetCodeZeroVolts) * kOffsetFullScaleVolts /
-         kOffsetCodeSteps;
+         kOffsetCodeFullScaleSteps;
 }
 
 std::string offsetReadoutText(std::uint8_t offsetCode) {
@@ -72,7 +65,7 @@ std::string offsetEntryText(std::uint8_t offsetCode) {
 std::uint8_t offsetCodeFromVolts(long double volts) {
   const long double limited = std::clamp(volts, -kOffsetFullScaleVolts, kOffsetFullScaleVolts);
   return static_cast<std::uint8_t>(
-      nearestClamped(kOffsetCodeSteps * limited / kOffsetFullScaleVolts, -kOffsetCodeSteps,
-                     kOffsetCodeSteps) +
+      nearestClamped(kOffsetCodeFullScaleSteps * limited / kOffsetFullScaleVolts,
+                     -kOffsetCodeFullScaleSteps, kOffsetCodeFullScaleSteps) +
       kOffsetCodeZeroVolts);
 }

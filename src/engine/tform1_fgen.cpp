@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/nearest.h"
+#include "engine/generator_limits.h"
 #include "engine/slider_positions.h"
 #include "panel/image_widget.h"
 #include "panel/preview_curve.h"
@@ -290,7 +291,8 @@ void TForm1_fgen::TrackBar3Change() {
   timer8_.stop();
   if (state_.sliderFollow) {
     double amplitude = (100 - c_.TrackBar7->value()) / 10.0;
-    if (amplitude < 0.2) amplitude = 0.2;
+    const double minimum = static_cast<double>(kPanelAmplitudeMinimum);
+    if (amplitude < minimum) amplitude = minimum;
     state_.amplitudeSetting = amplitude;
   }
   paintAmplitudeReadout();
@@ -304,7 +306,11 @@ void TForm1_fgen::set_fg(double frequency, double offset, double amplitude) {
   state_.frequencySetting = frequency;
   state_.frequencyChanged = true;
   state_.amplitudeSetting = amplitude;
-  const std::int64_t code = nearestClamped(offset * 127.0L / 2.5L, INT32_MIN, INT32_MAX) + 127;
+  // The callers limit the volts, so this gives offsetCodeFromVolts()'s code; anything beyond the
+  // scale would wrap around in the byte here rather than be limited.
+  const long double steps =
+      static_cast<long double>(offset) * kOffsetCodeFullScaleSteps / kOffsetFullScaleVolts;
+  const std::int64_t code = nearestClamped(steps, INT32_MIN, INT32_MAX) + kOffsetCodeZeroVolts;
   state_.offsetCode = static_cast<std::uint8_t>(code & 0xFF);
   if (!(state_.frequencySetting >= state_.rangeMinimum))
     state_.frequencySetting = state_.rangeMinimum;

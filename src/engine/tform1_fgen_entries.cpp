@@ -10,6 +10,7 @@
 
 #include "core/number_format.h"
 #include "core/number_text.h"
+#include "engine/generator_limits.h"
 #include "engine/readout_texts.h"
 #include "engine/slider_positions.h"
 #include "engine/tform1_fgen.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kEnterKey = 13;
 constexpr long double kRangeTolerance = 1e-9L;
-constexpr long double kAmplitudeMinimum = 0.2L;
-constexpr long double kAmplitudeMaximum = 10;
-constexpr long double kOffsetLimit = 2.5L;
-constexpr long double kSweepFrequencyMaximum = 1000000;
-constexpr long double kSweepTimeMaximum = 100000;
 
 std::optional<long double> numberIn(const QLineEdit* edit) {
   return readNumberText(edit->text().toStdString());
@@ -41,8 +37,8 @@ void openEntry(QLineEdit* edit, const QString& value) {
 }
 
 long double clampAmplitude(long double volts) {
-  if (volts < kAmplitudeMinimum) return kAmplitudeMinimum;
-  if (volts > kAmplitudeMaximum) return kAmplitudeMaximum;
+  if (volts < kPanelAmplitudeMinimum) return kPanelAmplitudeMinimum;
+  if (volts > kPanelAmplitudeMaximum) return kPanelAmplitudeMaximum;
   return volts;
 }
 
@@ -161,7 +157,7 @@ void TForm1_fgen::Edit8KeyDown(int key) {
 void TForm1_fgen::Edit5KeyDown(int key) {
   if (key != kEnterKey) return;
   if (std::optional<long double> value = numberIn(c_.Edit6)) {
-    const long double volts = std::clamp(*value, -kOffsetLimit, kOffsetLimit);
+    const long double volts = std::clamp(*value, -kOffsetFullScaleVolts, kOffsetFullScaleVolts);
     c_.Image7->paintText({4, 0}, text(fixedPoint(volts, 2) + "  "));
     state_.offsetCode = offsetCodeFromVolts(volts);
     c_.Edit6->hide();
@@ -191,13 +187,13 @@ void TForm1_fgen::read_edit34() {
   c_.StopSweep->setChecked(false);
   c_.Bar1->setValue(0);
   const char separator = systemDecimalSeparator();
-  const long double start = sweepFieldValue(c_.Edit3, kSweepFrequencyMaximum);
+  const long double start = sweepFieldValue(c_.Edit3, kFrequencyMaximumHz);
   c_.Edit3->setText(text(generalFormat(start, separator)));
   state_.sweepStartFrequency = static_cast<double>(start);
-  const long double stop = sweepFieldValue(c_.Edit4, kSweepFrequencyMaximum);
+  const long double stop = sweepFieldValue(c_.Edit4, kFrequencyMaximumHz);
   c_.Edit4->setText(text(generalFormat(stop, separator)));
   state_.sweepStopFrequency = static_cast<double>(stop);
-  const long double time = sweepFieldValue(c_.Edit9, kSweepTimeMaximum);
+  const long double time = sweepFieldValue(c_.Edit9, kSweepTimeMaximumSeconds);
   c_.Edit9->setText(text(generalFormat(time, separator)));
   state_.sweepTime = static_cast<double>(time);
   state_.frequencyChanged = true;

@@ -89,8 +89,8 @@ void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, d
   if (function == remote_slots::kSweepFunction) {
     panel_.showRemoteSweep(remoteSweepReadoutText());
     panel_.setSweepFields(hertz, stopHertz, seconds);
-    if (hertz >= 5000) hertz = hertz / 1000;
-    if (stopHertz < 0.1) hertz = hertz * 1000;
+    if (hertz >= kRemoteKilohertzFromHz) hertz = hertz / 1000;
+    if (stopHertz < kRemoteMillihertzBelowHz) hertz = hertz * 1000;
     panel_.setValues(hertz, limitRemoteOffset(offset), limitRemoteAmplitude(amplitude));
     panel_.startSweep();
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/frequency_range.h"
+#include "engine/generator_limits.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 
@@ -14,20 +15,21 @@ int remoteFunction(std::int32_t slot) {
 }
 
 double limitRemoteFrequency(double hertz) {
-  if (hertz > 1000000) hertz = 1000000;
-  if (hertz >= 5000) hertz = hertz / 1000;
-  if (hertz < 0.1) hertz = hertz * 1000;
-  if (hertz < 0.005) hertz = 0.005;
+  if (hertz > kFrequencyMaximumHz) hertz = static_cast<double>(kFrequencyMaximumHz);
+  if (hertz >= kRemoteKilohertzFromHz) hertz = hertz / 1000;
+  if (hertz < kRemoteMillihertzBelowHz) hertz = hertz * 1000;
+  if (hertz < kRemoteFrequencyMinimumHz) hertz = kRemoteFrequencyMinimumHz;
   return hertz;
 }
 
 double limitRemoteOffset(double volts) {
-  return std::clamp(volts, -2.5, 2.5);
+  constexpr auto kLimit = static_cast<double>(kOffsetFullScaleVolts);
+  return std::clamp(volts, -kLimit, kLimit);
 }
 
 double limitRemoteAmplitude(double volts) {
-  if (volts > 8) return 8;
-  if (volts < 0.2) return 0.2;
+  if (volts > kRemoteAmplitudeMaximum) return kRemoteAmplitudeMaximum;
+  if (volts < kRemoteAmplitudeMinimum) return kRemoteAmplitudeMinimum;
   return volts;
 }
 
@@ -60,7 +62,7 @@ bool sameFrequency(double a, double b) {
 
 double remoteWaveformFrequency(int function, double hertz) {
   const double set = heldInRange(remoteRangeCode(hertz), limitRemoteFrequency(hertz));
-  constexpr double kHighestSquare = 100000;
+  constexpr auto kHighestSquare = static_cast<double>(kSquareMaximumHz);
   if (function == 2 && set > kHighestSquare) return kHighestSquare;
   return set;
 }

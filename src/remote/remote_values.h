@@ -10,6 +10,10 @@ class SharedBlock;
 // Slot 1 as a function: 0 is direct mode; above 4 counts as 5 (library waveform), negative as 1.
 int remoteFunction(std::int32_t slot);
 
+// Hertz from the first value on are passed on in kilohertz, below the second in millihertz.
+inline constexpr double kRemoteKilohertzFromHz = 5000;
+inline constexpr double kRemoteMillihertzBelowHz = 0.1;
+
 // The frequency limits of direct mode (and of the function commands after the range is chosen):
 // at most 1 MHz; from 5000 on taken as kilohertz; below 0.1 taken as kilohertz the other way; at
 // least 0.005.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/nearest.h"
+#include "engine/generator_limits.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void computePreview(WaveformTables& tables, WaveformKind kind, bool sweepFirstPa
   const ReadIndices& reads = steppedReads();
   const auto g = [&](std::size_t n) { return source[sweepFirstPass ? n : reads[n]] / 258.0L; };
   PreviewEntries& preview = tables.PreviewTable();
-  const long double q = amplitude / 10;
+  const long double q = amplitude / kAmplitudeFullScaleVolts;
   // For these kinds an entry depends on nothing but the sample read, and the stepped reads
   // repeat every period, so the first period is worked out and a repeated read takes the entry
   // computed for it one period earlier.

@@ -5,6 +5,7 @@
 
 #include "core/nearest.h"
 #include "core/number_text.h"
+#include "engine/generator_limits.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ StepLine convertStepFields(const StepFields& fields) {
   const auto frequency = readStepNumber(fields[1]);
   if (!frequency) return step;
   step.values.frequency = *frequency;
-  if (step.values.functionCode == 2 && *frequency > kSquareMaximumHertz) {
+  if (step.values.functionCode == 2 && *frequency > kSquareMaximumHz) {
     step.kind = StepLineKind::SquareTooFast;
     return step;
   }
@@ -154,19 +155,14 @@ double storedFrequencySetting(long double hertz) {
 
 ClampedStep clampStepValues(const StepValues& values) {
   ClampedStep clamped{values.frequency, values.offset, values.voltage};
-  if (clamped.frequency > 1000000) clamped.frequency = 1000000;
-  if (clamped.frequency < 1) clamped.frequency = 1;
-  if (clamped.offset < -2.5L) clamped.offset = -2.5L;
-  if (clamped.offset > 2.5L) clamped.offset = 2.5L;
-  if (clamped.voltage > 10) clamped.voltage = 10;
-  if (clamped.voltage < 0.1L) clamped.voltage = 0.1L;
+  if (clamped.frequency > kFrequencyMaximumHz) clamped.frequency = kFrequencyMaximumHz;
+  if (clamped.frequency < kSequenceFrequencyMinimumHz)
+    clamped.frequency = kSequenceFrequencyMinimumHz;
+  if (clamped.offset < -kOffsetFullScaleVolts) clamped.offset = -kOffsetFullScaleVolts;
+  if (clamped.offset > kOffsetFullScaleVolts) clamped.offset = kOffsetFullScaleVolts;
+  if (clamped.voltage > kSequenceAmplitudeMaximum) clamped.voltage = kSequenceAmplitudeMaximum;
+  if (clamped.voltage < kSequenceAmplitudeMinimum) clamped.voltage = kSequenceAmplitudeMinimum;
   return clamped;
-}
-
-long double frequencyInRangeUnit(long double hertz, int rangeCode) {
-  if (rangeCode == 1) return hertz * 1000;
-  if (rangeCode > 6) return hertz / 1000;
-  return hertz;
 }
 
 std::optional<int> stepIntervalMs(long double time) {

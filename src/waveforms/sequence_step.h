@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/frequency_range.h"
+
 // One line of the Wave Sequence text: Function, Freq., Offset, Voltage and Time separated by TAB
 // characters. Text is handled in UTF-16 code units, the units of the window's text area, so that
 // the character cuts count what the user sees and the field texts can be shown unchanged.
@@ -16,7 +18,6 @@ inline constexpr std::size_t kShortestStepLine = 9;
 inline constexpr std::size_t kStepFieldCount = 5;
 inline constexpr std::size_t kReplacedCommas = 5;
 inline constexpr std::size_t kRemovedBlanks = 5;
-inline constexpr long double kSquareMaximumHertz = 100000;
 
 using StepFields = std::array<std::u16string, kStepFieldCount>;
 
@@ -25,7 +26,7 @@ enum class StepLineKind {
   EndOfList,         // shorter than kShortestStepLine
   MissingSeparator,  // fewer than four TABs
   NotANumber,        // a field that is not a number
-  SquareTooFast,     // function 2 above kSquareMaximumHertz
+  SquareTooFast,     // function 2 above kSquareMaximumHz
 };
 
 // The numbers of a step as read, before any clamp.
@@ -73,22 +74,21 @@ bool isBasicWaveformCode(int functionCode);
 int playedWaveformCode(int functionCode);
 
 // The range code (1..8) whose button is used for a requested frequency in hertz, or nullopt for
-// 0.5 Hz up to below 1 Hz, where the selected range stays.
+// 0.5 Hz up to below 1 Hz, where the selected range stays. The step's frequency is then set in the
+// selected range's unit, frequencyInRangeUnit().
 std::optional<int> rangeCodeForStepFrequency(long double hertz);
 
 // The requested frequency as a frequency setting: out-of-range magnitudes are held at the largest
 // finite double, so that the range operation's decade search always ends.
 double storedFrequencySetting(long double hertz);
 
+// The limits of a step (engine/generator_limits.h).
 struct ClampedStep {
   long double frequency;  // hertz, 1 .. 1000000
   long double offset;     // volts, -2.5 .. 2.5
   long double voltage;    // volts peak-to-peak, 0.1 .. 10
 };
 ClampedStep clampStepValues(const StepValues& values);
-
-// A frequency in hertz in the unit of a range code: millihertz for code 1, kilohertz above 6.
-long double frequencyInRangeUnit(long double hertz, int rangeCode);
 
 // The step duration in milliseconds for a positive Time, nearest(1000 * Time) held within the
 // timer's int range; nullopt for Time 0 or below, which leave the interval unchanged.

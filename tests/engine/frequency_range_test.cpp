@@ -53,6 +53,50 @@ TEST(FrequencyRange, SettingInHertz) {
   EXPECT_EQ(frequencyInHertz(8, 1000), 1000000.0L);
 }
 
+// Each range's ends and one value inside, in the range's unit and in hertz: "0.05Hz" counts in
+// millihertz, "100k" and "1M" in kilohertz, the others in hertz.
+TEST(FrequencyRange, HertzAndRangeUnitBothWays) {
+  struct Case {
+    int code;
+    long double inUnit;
+    long double hertz;
+  };
+  const Case cases[] = {
+      {1, 5, 0.005L},    {1, 20, 0.02L},          {1, 50, 0.05L},
+      {2, 0.05L, 0.05L}, {2, 0.25L, 0.25L},       {2, 0.5L, 0.5L},
+      {3, 1, 1},         {3, 2.5L, 2.5L},         {3, 10, 10},
+      {4, 10, 10},       {4, 12.3456L, 12.3456L}, {4, 100, 100},
+      {5, 100, 100},     {5, 550, 550},           {5, 1000, 1000},
+      {6, 1000, 1000},   {6, 2500, 2500},         {6, 10000, 10000},
+      {7, 10, 10000},    {7, 12.5L, 12500},       {7, 100, 100000},
+      {8, 100, 100000},  {8, 437.25L, 437250},    {8, 1000, 1000000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frequencyInHertz(c.code, c.inUnit), c.hertz)
+        << "range " << c.code << ", " << static_cast<double>(c.inUnit);
+    EXPECT_EQ(frequencyInRangeUnit(c.hertz, c.code), c.inUnit)
+        << "range " << c.code << ", " << static_cast<double>(c.hertz) << " Hz";
+  }
+}
+
+// The table's own ends, held as doubles, go to hertz and back unchanged.
+TEST(FrequencyRange, RangeEndsComeBackFromHertz) {
+  for (const FrequencyRange& range : kFrequencyRanges) {
+    for (const long double end :
+         {static_cast<long double>(range.minimum), static_cast<long double>(range.maximum)}) {
+      EXPECT_EQ(frequencyInRangeUnit(frequencyInHertz(range.code, end), range.code), end)
+          << "range " << range.code << ", " << static_cast<double>(end);
+    }
+  }
+}
+
+TEST(FrequencyRange, CodesOutsideTheTableLeaveTheValueUnchanged) {
+  for (const int code : {0, 9, -1}) {
+    EXPECT_EQ(frequencyInHertz(code, 12.5L), 12.5L) << code;
+    EXPECT_EQ(frequencyInRangeUnit(12.5L, code), 12.5L) << code;
+  }
+}
+
 TEST(FrequencyRange, EveryRangeSpansOneDecade) {
   for (const FrequencyRange& range : kFrequencyRanges) {
     EXPECT_DOUBLE_EQ(range.maximum, 10 * range.minimum) << range.code;
