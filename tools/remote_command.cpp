@@ -11,6 +11,7 @@
 
 #include "core/nearest.h"
 #include "core/number_text.h"
+#include "engine/generator_limits.h"
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 
@@ -75,11 +76,13 @@ struct Limits {
   double high;
 };
 
-constexpr Limits kFrequency{"frequency", "Hz", 0.005, 1000000};
-constexpr Limits kSweepFrequency{"sweep frequency", "Hz", 1, 1000000};
-constexpr Limits kAmplitude{"amplitude", "V", 0.2, 8};
-constexpr Limits kOffset{"offset", "V", -2.5, 2.5};
-constexpr Limits kTime{"sweep time", "s", 1, 100000};
+constexpr double kHighestHz = static_cast<double>(kFrequencyMaximumHz);
+constexpr double kOffsetVolts = static_cast<double>(kOffsetFullScaleVolts);
+constexpr Limits kFrequency{"frequency", "Hz", kRemoteFrequencyMinimumHz, kHighestHz};
+constexpr Limits kSweepFrequency{"sweep frequency", "Hz", 1, kHighestHz};
+constexpr Limits kAmplitude{"amplitude", "V", kRemoteAmplitudeMinimum, kRemoteAmplitudeMaximum};
+constexpr Limits kOffset{"offset", "V", -kOffsetVolts, kOffsetVolts};
+constexpr Limits kTime{"sweep time", "s", 1, static_cast<double>(kSweepTimeMaximumSeconds)};
 
 std::string trimUnit(const std::string& text, const std::string& unit) {
   if (unit == "V" && text.size() > 3 && text.compare(text.size() - 3, 3, "Vpp") == 0) {
@@ -293,7 +296,7 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
       const double set = remoteWaveformFrequency(function, asked);
       if (std::fabs(set - asked) > 1e-9 * asked) {
         error = "the program would set " + hertzText(set) + ", not " + hertzText(asked) +
-                (function == 2 && asked > 100000
+                (function == 2 && asked > kSquareMaximumHz
                      ? ": the square wave stops at 100 kHz"
                      : ": a waveform command keeps the frequency inside the range it picks at "
                        "5 x 10^n Hz (see --help)");

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/nearest.h"
+#include "engine/generator_limits.h"
 
 namespace {
 
@@ -199,15 +200,15 @@ long double previewGain(std::int32_t scaleCode) {
 }
 
 int Y_sine(long double v, long double g, std::uint8_t offsetCode) {
-  return toPixel(H / 2 + (H / 2) * (g * (128 - v) - (offsetCode - 127)) / 255);
+  return toPixel(H / 2 + (H / 2) * (g * (128 - v) - (offsetCode - kOffsetCodeZeroVolts)) / 255);
 }
 
 int Y_level(long double v, long double g, std::uint8_t offsetCode) {
-  return toPixel(H / 2 + (H / 2) * (g * (127 - v) - (offsetCode - 127)) / 255);
+  return toPixel(H / 2 + (H / 2) * (g * (127 - v) - (offsetCode - kOffsetCodeZeroVolts)) / 255);
 }
 
 int Y_inverted(long double v, long double g, std::uint8_t offsetCode) {
-  return toPixel(H / 2 + (H / 2) * (g * (v - 127) - (offsetCode - 127)) / 255);
+  return toPixel(H / 2 + (H / 2) * (g * (v - 127) - (offsetCode - kOffsetCodeZeroVolts)) / 255);
 }
 
 std::vector<QPoint> previewPolyline(const WaveformTables& tables, const GeneratorState& state) {

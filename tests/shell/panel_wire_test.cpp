@@ -42,7 +42,9 @@ std::string buttonsDown(const TForm1& window) {
         window.GrSpeedButton14, window.GrSpeedButton3, window.GrSpeedButton4, window.GrSpeedButton5,
         window.GrSpeedButton6, window.GrSpeedButton7, window.GrSpeedButton8, window.GrSpeedButton9,
         window.GrSpeedButton10}) {
-    if (button->isChecked()) down += (down.empty() ? "" : " ") + button->text().toStdString();
+    if (!button->isChecked()) continue;
+    if (!down.empty()) down += ' ';
+    down += button->text().toStdString();
   }
   return down;
 }
