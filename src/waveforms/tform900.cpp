@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <algorithm>
 
 #include "core/safe_file.h"
 #include "engine/front_panel_actions.h"
@@ -103,8 +104,9 @@ TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(pare
   buildControls(client);
   buildMenu();
 
+  clock_.start();
   Timer1.setTimerType(Qt::PreciseTimer);
-  Timer1.setInterval(kIdleIntervalMs);
+  setTimer1Interval(kIdleIntervalMs);
   FastTimer1.setTimerType(Qt::PreciseTimer);
   FastTimer1.setInterval(kCountdownIntervalMs);
   Timer3.setInterval(kFocusIntervalMs);
@@ -177,10 +179,18 @@ void TForm900::buildMenu() {
 
 void TForm900::startTimer1() {
   timer1Enabled_ = true;
-  if (Timer1.interval() > 0) Timer1.start();
+  if (stepDurationMs_ > 0) Timer1.start(stepDurationMs_);
+}
+
+void TForm900::startScheduledStep() {
+  timer1Enabled_ = true;
+  if (stepDurationMs_ <= 0) return;
+  const std::int64_t left = schedule_.add(stepDurationMs_, clock_.elapsed());
+  Timer1.start(static_cast<int>(std::min<std::int64_t>(left, stepDurationMs_)));
 }
 
 void TForm900::setTimer1Interval(int ms) {
+  stepDurationMs_ = ms;
   Timer1.setInterval(ms);
   // A zero interval would tick without pause; such a step holds until "Exit" instead.
   if (ms == 0) Timer1.stop();
@@ -195,6 +205,7 @@ void TForm900::Button1Click() {
   Button4->hide();
   SequenceLineIndex = 0;
   StopRequested = false;
+  restartSchedule_ = true;
   startTimer1();
   Button1->setEnabled(false);
   Button2->setEnabled(false);
@@ -212,7 +223,10 @@ void TForm900::Button4Click() {
   // While a step is being applied the engine lets clicks through; starting Timer1 then would
   // read the next line in the middle of this one.
   if (stepInProgress_) return;
-  if (!StopRequested && !timer1Running()) startTimer1();
+  if (StopRequested || timer1Running()) return;
+  // The steps after a wait are timed from the step that follows it.
+  restartSchedule_ = true;
+  startTimer1();
 }
 
 void TForm900::FastTimer1Timer() {
@@ -242,6 +256,10 @@ void TForm900::runTick() {
   if (StopRequested) {
     Stop();
     return;
+  }
+  if (restartSchedule_) {
+    schedule_.restart(clock_.elapsed());
+    restartSchedule_ = false;
   }
   // With Repeat the first line follows the last within the same tick, so at most two lines are
   // read here; an empty first line ends the list for good.
@@ -305,7 +323,11 @@ void TForm900::playStep(const StepLine& step) {
   if (StopRequested) setTimer1Interval(kIdleIntervalMs);
   if (values.time != 0) {
     Button4->hide();
-    startTimer1();
+    if (StopRequested) {
+      startTimer1();
+    } else {
+      startScheduledStep();
+    }
     StepCountdown = stepCountdown(values.time);
     FastTimer1.start();
   } else {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
 #include <array>
+
+#include "waveforms/step_schedule.h"
 
 class QAction;
 class QCheckBox;
@@ -62,6 +65,9 @@ class TForm900 : public QMainWindow {
   // Timer1 counts as running from its start until a tick or a stop, also while a step with a
   // zero duration holds it without ticks.
   bool timer1Running() const { return timer1Enabled_; }
+  // How long the step being held lasts (Timer1's interval by the step's time). Timer1 itself waits
+  // only for what is left of it on the sequence's schedule.
+  int stepDurationMs() const { return stepDurationMs_; }
 
  signals:
   // The Help menu: open the help topic of this window.
@@ -74,6 +80,7 @@ class TForm900 : public QMainWindow {
   void buildControls(QWidget* client);
   void buildMenu();
   void startTimer1();
+  void startScheduledStep();
   void stopTimer1();
   void setTimer1Interval(int ms);
   void runTick();
@@ -87,6 +94,10 @@ class TForm900 : public QMainWindow {
   FrontPanelActions& panel_;
   std::array<QLabel*, 5> fieldLabels_{};
   bool timer1Enabled_ = false;
+  int stepDurationMs_ = 0;
+  StepSchedule schedule_;
+  QElapsedTimer clock_;
+  bool restartSchedule_ = true;
   bool stepInProgress_ = false;
   QString saveDialogFileName_;
 };

@@ -163,7 +163,8 @@ TEST_F(WaveSequenceTest, DefaultRowsPlayInOrderThroughTheFrontPanel) {
   EXPECT_EQ(state().amplitudeSetting, 10);
   EXPECT_EQ(state().offsetCode, 127);
   EXPECT_FALSE(state().outputOff);
-  EXPECT_EQ(sequence->Timer1.interval(), 10000);
+  EXPECT_EQ(sequence->stepDurationMs(), 10000);
+  EXPECT_LE(sequence->Timer1.interval(), 10000);
   EXPECT_TRUE(sequence->Timer1.isActive());
   EXPECT_TRUE(sequence->FastTimer1.isActive());
   EXPECT_EQ(sequence->StepCountdown, 10);
@@ -229,7 +230,8 @@ TEST_F(WaveSequenceTest, TimeWithACommaLastsFifteenHundredMs) {
   runFirstStep();
   clock.start();
   EXPECT_EQ(sequence->Label5->text(), "1.5");
-  EXPECT_EQ(sequence->Timer1.interval(), 1500);
+  EXPECT_EQ(sequence->stepDurationMs(), 1500);
+  EXPECT_LE(sequence->Timer1.interval(), 1500);
   EXPECT_EQ(sequence->StepCountdown, 2);
   waitUntilStopped(3000);
   EXPECT_GE(clock.elapsed(), 1400);
@@ -526,7 +528,8 @@ TEST_F(WaveSequenceTest, NextStepIsIgnoredWhileAStepIsApplied) {
   nextTick();
   EXPECT_EQ(sequence->SequenceLineIndex, 2);
   EXPECT_EQ(state().waveformKind, WaveformKind::Triangle);
-  EXPECT_EQ(sequence->Timer1.interval(), 10000);
+  EXPECT_EQ(sequence->stepDurationMs(), 10000);
+  EXPECT_LE(sequence->Timer1.interval(), 10000);
 }
 
 TEST_F(WaveSequenceTest, NextStepDoesNothingOnceStopped) {
