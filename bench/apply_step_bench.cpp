@@ -11,6 +11,8 @@
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
+using namespace fgx01;
+
 namespace {
 
 // From the click on the pressed "1kHz" button to the level packet written: the apply step with

@@ -4,6 +4,8 @@
 #include "engine/generator_packets.h"
 #include "engine/level_calibration.h"
 
+namespace fgx01 {
+
 namespace {
 
 void BM_FrequencyPacket(benchmark::State& run) {
@@ -38,3 +40,5 @@ void BM_LevelPacket(benchmark::State& run) {
 BENCHMARK(BM_LevelPacket);
 
 }  // namespace
+
+}  // namespace fgx01

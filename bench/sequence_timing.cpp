@@ -17,6 +17,8 @@
 #include "support/recording_hid_bus.h"
 #include "waveforms/tform900.h"
 
+using namespace fgx01;
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const int steps = argc > 1 ? std::atoi(argv[1]) : 600;

@@ -8,6 +8,8 @@
 #include "panel/preview_curve.h"
 #include "waveforms/laske.h"
 
+namespace fgx01 {
+
 namespace {
 
 // The fastest of the repetitions, the one least disturbed by other work on a shared machine.
@@ -101,3 +103,5 @@ void BM_CurveSweepWide(benchmark::State& run) {
 BENCHMARK(BM_CurveSweepWide)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 }  // namespace
+
+}  // namespace fgx01

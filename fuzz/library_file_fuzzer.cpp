@@ -14,6 +14,8 @@
 
 #include "waveforms/library_file.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr std::int16_t kSentinel = -12345;

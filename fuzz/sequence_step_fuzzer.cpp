@@ -13,6 +13,8 @@
 
 #include "waveforms/sequence_step.h"
 
+using namespace fgx01;
+
 namespace {
 
 void require(bool condition, const char* what) {

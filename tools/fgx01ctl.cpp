@@ -14,6 +14,8 @@
 #include "remote/shared_block.h"
 #include "remote_command.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kNotAnswering = 1;

@@ -15,6 +15,8 @@
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 
+namespace fgx01 {
+
 const char* const kRemoteUsage = R"(Usage: fgx01ctl [--timeout SECONDS] COMMAND [VALUES...]
 
 Drives a running fgx01 program of the same user through its remote-control blocks.
@@ -392,3 +394,5 @@ std::optional<std::string> libraryFileProblem(const std::string& file) {
   if (!regular) return file + ": not a regular file";
   return std::nullopt;
 }
+
+}  // namespace fgx01

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace fgx01 {
+
 // A command line of fgx01ctl turned into the slot values it writes; no shared memory here, so
 // the parsing is testable alone.
 struct RemoteCommand {
@@ -55,3 +57,5 @@ std::string dataHomeFolder();
 std::optional<std::string> libraryFileProblem(const std::string& file);
 
 extern const char* const kRemoteUsage;
+
+}  // namespace fgx01

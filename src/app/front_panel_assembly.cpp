@@ -12,6 +12,8 @@
 #include "waveforms/sweep_toggle.h"
 #include "waveforms/tform900.h"
 
+namespace fgx01 {
+
 std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
                                         RemoteBlocks* remote) {
   auto window = std::make_unique<TForm1>(link, folders);
@@ -39,3 +41,5 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return window;
 }
+
+}  // namespace fgx01

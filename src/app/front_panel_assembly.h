@@ -5,6 +5,8 @@
 #include "shell/program_folders.h"
 #include "shell/tform1.h"
 
+namespace fgx01 {
+
 class HidLink;
 class RemoteBlocks;
 
@@ -15,3 +17,5 @@ class RemoteBlocks;
 // remote may be null: the window then runs without the remote-control pollers.
 std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
                                         RemoteBlocks* remote = nullptr);
+
+}  // namespace fgx01

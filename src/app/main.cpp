@@ -15,6 +15,8 @@
 #include "panel/user_dialogs.h"
 #include "remote/remote_blocks.h"
 
+using namespace fgx01;
+
 namespace {
 
 struct Options {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -54,3 +56,5 @@ void UnixSignals::readSignals() {
   requested_ = true;
   emit terminationRequested();
 }
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 
 class QSocketNotifier;
 
+namespace fgx01 {
+
 // Turns SIGTERM, SIGINT and SIGHUP into one Qt signal on the GUI thread, so that a logout, Ctrl+C
 // or a closed terminal closes the main window in the orderly way (close command sent, settings
 // written). A burst of signals comes out as one request per pass of the event loop.
@@ -26,3 +28,5 @@ class UnixSignals : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   bool requested_ = false;
 };
+
+}  // namespace fgx01

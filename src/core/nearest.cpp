@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace fgx01 {
+
 // rintl rounds exactly like nearbyintl in the default mode (ties to even), but it compiles to a
 // single instruction instead of a library call that saves and restores the floating-point state.
 long double nearest(long double x) {
@@ -22,3 +24,5 @@ std::uint64_t truncateToUint64(double x) {
   if (x >= kTwoTo64) return UINT64_MAX;
   return static_cast<std::uint64_t>(x);
 }
+
+}  // namespace fgx01

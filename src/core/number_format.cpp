@@ -7,6 +7,8 @@
 
 #include "core/nearest.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int kMaxDecimals = 18;
@@ -73,3 +75,5 @@ long double roundToDecimals(long double value, int decimals) {
   const long double scale = powerOfTen(std::clamp(decimals, 0, kMaxDecimals));
   return nearest(value * scale) / scale;
 }
+
+}  // namespace fgx01

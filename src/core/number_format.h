@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace fgx01 {
+
 // Number texts for readouts and edit boxes. Neither depends on the process locale.
 
 // value rounded to `decimals` decimals (value x 10^decimals rounded with nearest, ties to even),
@@ -21,3 +23,5 @@ std::string generalFormat(long double value, char decimalSeparator);
 
 // nearest(value x 10^decimals) / 10^decimals, decimals taken in 0..18.
 long double roundToDecimals(long double value, int decimals);
+
+}  // namespace fgx01

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace fgx01 {
+
 namespace {
 
 bool isDigit(char c) {
@@ -61,3 +63,5 @@ std::optional<long double> readNumberText(std::string_view text) {
   if (std::isinf(value)) return std::nullopt;
   return value;
 }
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int kLinkHopLimit = 40;
@@ -183,3 +185,5 @@ FileProblem followLinks(const std::string& path, std::string& target) {
   }
   return FileProblem::system(ELOOP);
 }
+
+}  // namespace fgx01

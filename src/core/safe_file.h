@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace fgx01 {
+
 // Files named by the user or found in folders that others may write to. A FIFO, a device or a
 // folder is refused before anything is read from it, a regular file is read only up to a bound,
 // and a file this program creates for itself never follows a symbolic link. Plain POSIX, no Qt.
@@ -81,3 +83,5 @@ void removeIfStillThere(const std::string& path, int fd);
 // does not exist, such as the target of a dangling link, is where a writer would create the file
 // and is returned as it is.
 FileProblem followLinks(const std::string& path, std::string& target);
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+namespace fgx01 {
+
 namespace {
 
 bool isBlank(char c) {
@@ -44,3 +46,5 @@ std::optional<int> parseSettingsInteger(std::string_view text) {
   const auto value = static_cast<std::int64_t>(magnitude);
   return static_cast<int>(negative ? -value : value);
 }
+
+}  // namespace fgx01

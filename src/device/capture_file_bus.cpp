@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+namespace fgx01 {
+
 CaptureFileBus::CaptureFileBus(std::string filePath) : filePath_(std::move(filePath)) {}
 
 CaptureFileBus::~CaptureFileBus() {
@@ -88,3 +90,5 @@ void CaptureFileBus::close(Handle handle) {
   ::close(it->second.fd);
   files_.erase(it);
 }
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 
 #include "device/hid_bus.h"
 
+namespace fgx01 {
+
 // Stands in for a generator when the program runs with --virtual-device FILE: the one interface
 // it lists matches the generator, and every report written is appended to the file, so a session
 // can be checked byte for byte afterwards. Reading yields nothing. The file is created when it
@@ -38,3 +40,5 @@ class CaptureFileBus : public HidBus {
   std::map<Handle, OpenFile> files_;
   Handle nextHandle_ = 0;
 };
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace fgx01 {
+
 // One HID interface present on the machine, as the bus lists it.
 struct HidInterfaceInfo {
   std::string path;
@@ -38,3 +40,5 @@ class HidBus {
   virtual std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) = 0;
   virtual void close(Handle handle) = 0;
 };
+
+}  // namespace fgx01

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace fgx01 {
+
 std::string hidIdentityText(const HidInterfaceInfo& info) {
   char ids[sizeof "vid_xxxx&pid_xxxx"];
   std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x", static_cast<unsigned>(info.vendorId),
@@ -80,3 +82,5 @@ void HidLink::closeHandles() {
   if (readHandle_ != HidBus::kInvalidHandle) bus_.close(readHandle_);
   readHandle_ = HidBus::kInvalidHandle;
 }
+
+}  // namespace fgx01

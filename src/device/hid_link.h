@@ -8,6 +8,8 @@
 #include "device/hid_bus.h"
 #include "device/hid_report.h"
 
+namespace fgx01 {
+
 // The text a HID interface is matched on: its path followed by "vid_xxxx&pid_xxxx" in lower case.
 std::string hidIdentityText(const HidInterfaceInfo& info);
 
@@ -61,3 +63,5 @@ class HidLink {
   bool notConnected_ = false;
   UsbOpenResult lastOpenResult_;
 };
+
+}  // namespace fgx01

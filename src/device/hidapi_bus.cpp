@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int kReadTimeoutMs = 1000;
@@ -90,3 +92,5 @@ hid_device* HidapiBus::device(Handle handle) const {
   if (handle < 0 || static_cast<std::size_t>(handle) >= devices_.size()) return nullptr;
   return devices_[static_cast<std::size_t>(handle)];
 }
+
+}  // namespace fgx01

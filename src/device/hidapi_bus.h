@@ -6,6 +6,8 @@
 
 struct hid_device_;
 
+namespace fgx01 {
+
 // The real bus, through hidapi on hidraw. Keep one per process: hidapi's state is global.
 class HidapiBus : public HidBus {
  public:
@@ -26,3 +28,5 @@ class HidapiBus : public HidBus {
 
   std::vector<hid_device_*> devices_;  // indexed by handle; nullptr marks a free slot
 };
+
+}  // namespace fgx01

@@ -3,6 +3,8 @@
 #include "core/nearest.h"
 #include "engine/frequency_range.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr long double kTwoTo28 = 268435456.0L;
@@ -66,3 +68,5 @@ FrequencyProgram computeFrequencyProgram(const GeneratorState& state) {
       sweepFlags(kind, state.sweepStartFrequency, state.sweepStopFrequency, state.logarithmicSweep);
   return program;
 }
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include "engine/generator_packets.h"
 #include "engine/generator_state.h"
 
+namespace fgx01 {
+
 // Every frequency number is scaled to the generator's 12 MHz reference.
 inline constexpr long double kReferenceFrequencyHz = 12000000.0L;
 
@@ -24,3 +26,5 @@ std::uint8_t sweepFlags(WaveformKind kind, double startHz, double stopHz, bool l
 // All four numbers of the frequency packet for the current state. In a sweep the frequency word
 // is that of the sweep start frequency; otherwise that of the frequency setting in its range.
 FrequencyProgram computeFrequencyProgram(const GeneratorState& state);
+
+}  // namespace fgx01

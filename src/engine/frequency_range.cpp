@@ -1,5 +1,7 @@
 #include "engine/frequency_range.h"
 
+namespace fgx01 {
+
 namespace {
 
 // A millihertz or kilohertz range's unit against the hertz.
@@ -39,3 +41,5 @@ long double frequencyInRangeUnit(long double hertz, int rangeCode) {
   }
   return hertz;
 }
+
+}  // namespace fgx01

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace fgx01 {
+
 // The eight decade ranges. The frequency setting is held in the selected range's unit; the
 // conversions between that unit and hertz, both ways, are a division or multiplication by 1000,
 // never a multiplication by 0.001, so that the frequency word comes out the same in every range.
@@ -41,3 +43,5 @@ long double frequencyInHertz(int rangeCode, long double setting);
 // The other way: hertz in the unit of the given range (millihertz for "0.05Hz", kilohertz for
 // "100k" and "1M"); codes outside 1..8 leave it unchanged.
 long double frequencyInRangeUnit(long double hertz, int rangeCode);
+
+}  // namespace fgx01

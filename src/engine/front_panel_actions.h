@@ -5,6 +5,8 @@
 
 #include "engine/waveform_kind.h"
 
+namespace fgx01 {
+
 // The front panel's own actions, for everything that drives the panel besides the user's mouse:
 // the wave-sequence runner and remote control. Each action has exactly the effects, in the same
 // order, of the buttons and operations a user would use, so the panel and the generator always
@@ -55,3 +57,5 @@ class FrontPanelActions {
  protected:
   ~FrontPanelActions() = default;
 };
+
+}  // namespace fgx01

@@ -8,6 +8,9 @@ class QRadioButton;
 class QSlider;
 class QTimer;
 class QWidget;
+
+namespace fgx01 {
+
 class ImageWidget;
 
 // The controls of the main window that the engine reads and writes. The main window owns them
@@ -63,3 +66,5 @@ struct FrontPanelControls {
   QAbstractButton* StopSweep = nullptr;
   QTimer* Timer91 = nullptr;
 };
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include "engine/generator_packets.h"
 #include "engine/level_calibration.h"
 
+namespace fgx01 {
+
 GeneratorCommands::GeneratorCommands(GeneratorState& state, HidLink& link)
     : state_(state), link_(link) {}
 
@@ -45,3 +47,5 @@ void GeneratorCommands::sendCloseCommand() {
   link_.USBWrite(command);
   closed_ = true;
 }
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 #include "engine/generator_packets.h"
 #include "engine/generator_state.h"
 
+namespace fgx01 {
+
 // Builds the command packets from the generator state and hands them to the link. Level and
 // frequency packets go out only while demonstration mode is off and the device is open; the
 // close command always goes out.
@@ -35,3 +37,5 @@ class GeneratorCommands {
   LevelPacket lastLevel_{};
   bool levelWritten_ = false;
 };
+
+}  // namespace fgx01

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fgx01 {
+
 // The generator's fixed numbers and the limits each way of setting it applies. Each value has the
 // type of the arithmetic that uses it: whole numbers and halves are the same in double and long
 // double, but a decimal fraction such as 0.2 is not, so a fraction used by double arithmetic is a
@@ -37,3 +39,5 @@ inline constexpr long double kSequenceFrequencyMinimumHz = 1;
 inline constexpr double kRemoteAmplitudeMinimum = 0.2;
 inline constexpr double kRemoteAmplitudeMaximum = 8;
 inline constexpr double kRemoteFrequencyMinimumHz = 0.005;
+
+}  // namespace fgx01

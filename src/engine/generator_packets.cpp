@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace fgx01 {
+
 namespace {
 
 template <std::size_t N>
@@ -25,3 +27,5 @@ FrequencyPacket buildFrequencyPacket(const FrequencyProgram& program) {
   packet[21] = program.sweepFlags;
   return packet;
 }
+
+}  // namespace fgx01

@@ -6,6 +6,8 @@
 
 #include "engine/generator_state.h"
 
+namespace fgx01 {
+
 // The command packets the generator understands. Multi-byte numbers are little-endian.
 using LevelPacket = std::array<std::uint8_t, 9>;
 using FrequencyPacket = std::array<std::uint8_t, 22>;
@@ -34,3 +36,5 @@ LevelPacket buildLevelPacket(const LevelImage& image);
 
 // 14, 2, 0, sweep step, frequency word, tick count, sweep flags.
 FrequencyPacket buildFrequencyPacket(const FrequencyProgram& program);
+
+}  // namespace fgx01

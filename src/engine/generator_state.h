@@ -7,6 +7,8 @@
 #include "engine/generator_limits.h"
 #include "engine/waveform_kind.h"
 
+namespace fgx01 {
+
 // The three calibration trims of the output stage, Fine Tune positions 0..10. A trim t scales by
 // t / 100 + 0.9.
 struct CalibrationTrims {
@@ -63,3 +65,5 @@ struct GeneratorState {
 inline std::uint32_t waveformCode(WaveformKind kind) {
   return static_cast<std::uint32_t>(kind);
 }
+
+}  // namespace fgx01

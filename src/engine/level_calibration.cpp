@@ -5,6 +5,8 @@
 #include "core/nearest.h"
 #include "engine/generator_limits.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr std::int64_t kByteMax = 255;
@@ -78,3 +80,5 @@ void computeLevelImage(GeneratorState& state) {
   state.levelImage[3] = state.sweepRunning ? 1 : 0;
   state.levelImage[1] = amplitudeByte(state);
 }
+
+}  // namespace fgx01

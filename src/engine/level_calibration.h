@@ -4,6 +4,8 @@
 
 #include "engine/generator_state.h"
 
+namespace fgx01 {
+
 // k(t) = t / 100 + 0.9: trim position 0 scales by 0.90, 5 by 0.95, 10 by 1.00.
 long double trimFactor(std::int32_t trim);
 
@@ -17,3 +19,5 @@ std::uint8_t amplitudeByte(const GeneratorState& state);
 
 // Rewrites level image bytes 0..3 (offset byte, amplitude byte, 0, sweep running) from the state.
 void computeLevelImage(GeneratorState& state);
+
+}  // namespace fgx01

@@ -7,6 +7,8 @@
 #include "core/number_format.h"
 #include "engine/generator_limits.h"
 
+namespace fgx01 {
+
 std::string frequencyReadoutText(long double frequencySetting, int readoutDecimals,
                                  std::string_view unitText) {
   std::string text = fixedPoint(frequencySetting, readoutDecimals);
@@ -69,3 +71,5 @@ std::uint8_t offsetCodeFromVolts(long double volts) {
                      -kOffsetCodeFullScaleSteps, kOffsetCodeFullScaleSteps) +
       kOffsetCodeZeroVolts);
 }
+
+}  // namespace fgx01

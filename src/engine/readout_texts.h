@@ -6,6 +6,8 @@
 
 #include "engine/waveform_kind.h"
 
+namespace fgx01 {
+
 // The texts painted into the front panel's readouts and put into its edit boxes when a readout
 // is clicked. Readouts always print "."; trailing spaces cover the rest of a longer previous
 // text, since a readout is painted over, never cleared.
@@ -52,3 +54,5 @@ std::string offsetEntryText(std::uint8_t offsetCode);
 // The offset code for typed volts: volts limited to -2.5..2.5, then nearest(127 x v / 2.5) + 127,
 // 0..254.
 std::uint8_t offsetCodeFromVolts(long double volts);
+
+}  // namespace fgx01

@@ -2,6 +2,8 @@
 
 #include "core/nearest.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int kFrequencySliderTop = 90;
@@ -24,3 +26,5 @@ int amplitudeSliderPosition(long double volts) {
 int offsetSliderPosition(std::uint8_t offsetCode) {
   return kOffsetSliderBottom - offsetCode;
 }
+
+}  // namespace fgx01

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace fgx01 {
+
 // What the engine's Sweep handler asks of the sweep toggle that sits above it: put the toggle
 // down and enter sweep mode. The engine owns this interface so that it never includes the
 // toggle's window.
@@ -10,3 +12,5 @@ class SweepModeSwitch {
  protected:
   ~SweepModeSwitch() = default;
 };
+
+}  // namespace fgx01

@@ -17,6 +17,8 @@
 #include "panel/preview_curve.h"
 #include "waveforms/laske.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kDeferredApplyMs = 1000;
@@ -105,7 +107,7 @@ void TForm1_fgen::laske() {
     c_.Image5->show();
     c_.Image9->hide();
   };
-  ::laske(tables_, state_, hooks);
+  fgx01::laske(tables_, state_, hooks);
 }
 
 void TForm1_fgen::Curve() {

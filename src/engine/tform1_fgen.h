@@ -12,9 +12,13 @@
 #include "engine/sweep_mode_switch.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 // The separator the system writes numbers with in the edit boxes. Only "," and "." can be read
 // back, so any other separator falls back to ".".
 char systemDecimalSeparator();
+
+}  // namespace fgx01
 
 // The generator engine: owns the generator state and the sample tables, turns every change made
 // on the front panel (or by the sequence runner and remote control) into readouts, a preview and
@@ -23,17 +27,18 @@ class TForm1_fgen : public QObject {
   Q_OBJECT
 
  public:
-  TForm1_fgen(const FrontPanelControls& controls, HidLink& link, QObject* parent = nullptr);
+  TForm1_fgen(const fgx01::FrontPanelControls& controls, fgx01::HidLink& link,
+              QObject* parent = nullptr);
 
-  GeneratorState& state() { return state_; }
-  const GeneratorState& state() const { return state_; }
-  WaveformTables& tables() { return tables_; }
-  GeneratorCommands& commands() { return commands_; }
-  const FrontPanelControls& controls() const { return c_; }
+  fgx01::GeneratorState& state() { return state_; }
+  const fgx01::GeneratorState& state() const { return state_; }
+  fgx01::WaveformTables& tables() { return tables_; }
+  fgx01::GeneratorCommands& commands() { return commands_; }
+  const fgx01::FrontPanelControls& controls() const { return c_; }
   // The one-shot deferred apply, 1000 ms after the last slider movement.
   QTimer& Timer8() { return timer8_; }
 
-  void setSweepToggle(SweepModeSwitch* toggle) { sweepToggle_ = toggle; }
+  void setSweepToggle(fgx01::SweepModeSwitch* toggle) { sweepToggle_ = toggle; }
 
   void FormCreate();
   // Program exit: the close command, then back to the program folder.
@@ -100,8 +105,8 @@ class TForm1_fgen : public QObject {
 
  private:
   void selectRange(int rangeCode);
-  void takeRangeRow(const FrequencyRange& range);
-  void selectBasicWaveform(QAbstractButton* button, WaveformKind kind);
+  void takeRangeRow(const fgx01::FrequencyRange& range);
+  void selectBasicWaveform(QAbstractButton* button, fgx01::WaveformKind kind);
   void moveSliderKeepingValue(QSlider* slider, int position, double& value);
   // Remote control and the sequence runner set values without the sliders: bring them along so
   // the panel shows the values the generator gets.
@@ -111,11 +116,11 @@ class TForm1_fgen : public QObject {
   void refreshRmsVisibility();
   static void processEvents();
 
-  FrontPanelControls c_;
-  HidLink& link_;
-  GeneratorState state_;
-  WaveformTables tables_;
-  GeneratorCommands commands_;
+  fgx01::FrontPanelControls c_;
+  fgx01::HidLink& link_;
+  fgx01::GeneratorState state_;
+  fgx01::WaveformTables tables_;
+  fgx01::GeneratorCommands commands_;
   QTimer timer8_;
-  SweepModeSwitch* sweepToggle_ = nullptr;
+  fgx01::SweepModeSwitch* sweepToggle_ = nullptr;
 };

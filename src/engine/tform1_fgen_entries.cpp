@@ -16,6 +16,8 @@
 #include "engine/tform1_fgen.h"
 #include "panel/image_widget.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kEnterKey = 13;
@@ -53,7 +55,7 @@ long double sweepFieldValue(const QLineEdit* edit, long double maximum) {
 
 }  // namespace
 
-char systemDecimalSeparator() {
+char fgx01::systemDecimalSeparator() {
   return QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
 }
 

@@ -7,6 +7,8 @@
 #include "engine/tform1_fgen.h"
 #include "panel/image_widget.h"
 
+using namespace fgx01;
+
 namespace {
 
 const QColor kReadoutText(0, 0, 128);

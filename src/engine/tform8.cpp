@@ -6,6 +6,8 @@
 
 #include "engine/tform1_fgen.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kTrimMaximum = 10;

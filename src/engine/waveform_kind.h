@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fgx01 {
+
 // The waveform the generator makes; the same number travels in the level packet.
 enum class WaveformKind : std::uint32_t {
   None = 0,
@@ -11,3 +13,5 @@ enum class WaveformKind : std::uint32_t {
   Sweep = 6,
   Library = 7,
 };
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace fgx01 {
+
 ImageWidget::ImageWidget(QSize size, QWidget* parent)
     : QWidget(parent), surface_(size, QImage::Format_RGB32) {
   surface_.fill(Qt::white);
@@ -50,3 +52,5 @@ void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
   }
   QWidget::mouseReleaseEvent(event);
 }
+
+}  // namespace fgx01

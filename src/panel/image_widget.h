@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace fgx01 {
+
 // An image control: a widget that owns a drawing surface and shows it. Text is painted
 // opaquely, so a new text covers the old one as far as it reaches; the surface keeps whatever
 // was painted last until something paints it again.
@@ -39,3 +41,5 @@ class ImageWidget : public QWidget {
   QColor background_{Qt::white};
   QString lastText_;
 };
+
+}  // namespace fgx01

@@ -11,6 +11,8 @@
 #include "core/nearest.h"
 #include "engine/generator_limits.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int W = kPreviewWidth;
@@ -258,3 +260,5 @@ void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& s
   painter.end();
   Image6 = std::move(picture);
 }
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include "engine/generator_state.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 // The preview picture Image6: 10 x 8 divisions of 16 pixels, 10 V over the full height.
 inline constexpr int kPreviewWidth = 160;
 inline constexpr int kPreviewHeight = 128;
@@ -28,3 +30,5 @@ std::vector<QPoint> previewPolyline(const WaveformTables& tables, const Generato
 // Redraws Image6 from scratch: white, grey grid and frame, black centre line, then the blue
 // curve unless the output is off.
 void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& state);
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <cstdio>
 
+namespace fgx01 {
+
 namespace {
 
 // Texts may break their lines with a carriage return alone, which a label would not show.
@@ -76,3 +78,5 @@ UserDialogs& userDialogs() {
 void setUserDialogs(UserDialogs* dialogs) {
   installed = dialogs;
 }
+
+}  // namespace fgx01

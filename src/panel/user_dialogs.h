@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace fgx01 {
+
 // Every modal box and file dialog of the program goes through this seam, so that tests can
 // answer them without a person.
 class UserDialogs {
@@ -24,3 +26,5 @@ class UserDialogs {
 UserDialogs& userDialogs();
 // Installs dialogs for the rest of the run (nullptr restores the real boxes); not owned.
 void setUserDialogs(UserDialogs* dialogs);
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include "remote/remote_values.h"
 #include "remote/shared_block.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr int kPollIntervalMs = 50;
@@ -107,3 +109,5 @@ void Fgx200Poller::applyFunction(int function, double hertz, double amplitude, d
   if (loadLibrary_ && loadLibrary_(LibraryFileName)) panel_.selectLibraryWaveform();
   panel_.applyNow();
 }
+
+}  // namespace fgx01

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace fgx01 {
+
 class FrontPanelActions;
 class SharedBlock;
 
@@ -39,3 +41,5 @@ class Fgx200Poller : public QObject {
   std::array<std::int32_t, 4> functionMemory_{};  // function, frequency, amplitude, offset slots
   std::int32_t previousControlWord_ = 0;
 };
+
+}  // namespace fgx01

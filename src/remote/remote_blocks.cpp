@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace fgx01 {
+
 namespace {
 
 std::string systemReason(int error) {
@@ -214,3 +216,5 @@ RemoteBlocks::~RemoteBlocks() {
   if (mailbox_) mailbox_->unlinkName();
   removeLock();
 }
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 
 #include "remote/shared_block.h"
 
+namespace fgx01 {
+
 // The folder of the remote-control blocks, by the one rule the program, fgx01ctl and the Python
 // client share:
 //   - $XDG_RUNTIME_DIR when it is set to an absolute path (a relative one counts as not set);
@@ -79,3 +81,5 @@ class RemoteBlocks {
   ino_t lockInode_ = 0;
   bool leftoversCleared_ = false;
 };
+
+}  // namespace fgx01

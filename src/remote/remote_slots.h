@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace fgx01 {
+
 // The slot layout of the remote-control blocks, shared by the program and its clients.
 namespace remote_slots {
 
@@ -34,3 +36,5 @@ inline constexpr std::size_t kLastStatus = 20;
 inline constexpr std::int32_t kShowHideCommand = 14;
 
 }  // namespace remote_slots
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 
+namespace fgx01 {
+
 int remoteFunction(std::int32_t slot) {
   if (slot > 4) return 5;
   if (slot < 0) return 1;
@@ -84,3 +86,5 @@ std::string remoteLibraryFileName(const SharedBlock& block) {
   }
   return name;
 }
+
+}  // namespace fgx01

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace fgx01 {
+
 class SharedBlock;
 
 // The arithmetic of the "FGX200Data" poller, apart from the window that acts on it.
@@ -38,3 +40,5 @@ bool remoteDirectFrequencyReachable(double hertz);
 // byte of the name as the file system holds it (UTF-8 on Linux). A length above 219 is cut to
 // 219, the most the block can carry.
 std::string remoteLibraryFileName(const SharedBlock& block);
+
+}  // namespace fgx01

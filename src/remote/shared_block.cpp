@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace fgx01 {
+
 namespace {
 
 // The mapped ranges the SIGBUS handler may mend. A handler may only read what it finds here, so
@@ -262,3 +264,5 @@ void SharedBlock::unlinkName() {
   if (::lstat(path_.c_str(), &info) != 0) return;
   if (info.st_dev == device_ && info.st_ino == inode_) ::unlink(path_.c_str());
 }
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace fgx01 {
+
 // A block of 32-bit little-endian slots: a plain file of a fixed size in the user's own block
 // folder (see remoteBlockFolder()), mapped shared, read and write, by the program and its
 // clients.
@@ -82,3 +84,5 @@ class SharedBlock {
   mutable bool intact_ = true;
   mutable int repairs_ = 0;
 };
+
+}  // namespace fgx01

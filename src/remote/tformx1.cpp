@@ -3,6 +3,8 @@
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kPollIntervalMs = 10;

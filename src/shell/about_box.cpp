@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace fgx01;
+
 namespace {
 
 std::function<void(const QUrl&)>& addressOpener() {
@@ -27,7 +29,7 @@ QLabel* textLabel(QWidget* parent, const QString& text, QPoint at) {
 
 }  // namespace
 
-void openAddress(const QUrl& address) {
+void fgx01::openAddress(const QUrl& address) {
   if (addressOpener()) {
     addressOpener()(address);
   } else {
@@ -35,11 +37,11 @@ void openAddress(const QUrl& address) {
   }
 }
 
-void setAddressOpener(std::function<void(const QUrl&)> opener) {
+void fgx01::setAddressOpener(std::function<void(const QUrl&)> opener) {
   addressOpener() = std::move(opener);
 }
 
-QPixmap programIcon(int size) {
+QPixmap fgx01::programIcon(int size) {
   QPixmap icon(size, size);
   icon.fill(Qt::transparent);
   QPainter painter(&icon);
@@ -165,7 +167,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void showAboutBox(QWidget* parent) {
+void fgx01::showAboutBox(QWidget* parent) {
   TAboutBox box(parent);
   box.exec();
 }

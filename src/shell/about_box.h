@@ -9,6 +9,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
+namespace fgx01 {
+
 // Asks the desktop to open a web address with its default handler; the result is not examined.
 void openAddress(const QUrl& address);
 // Replaces the desktop's opener for the rest of the run, so that tests start no browser; an empty
@@ -17,6 +19,8 @@ void setAddressOpener(std::function<void(const QUrl&)> opener);
 
 // The program's icon: a sine wave on a navy screen, painted at the given size.
 QPixmap programIcon(int size);
+
+}  // namespace fgx01
 
 // Help > "About...": the program's name, version, platform and the maker's web address. Below
 // "Version 1.01" stands this Linux program's own version, the one `fgx01 --version` prints.
@@ -50,5 +54,9 @@ class TAboutBox : public QDialog {
   void centreOnScreen();
 };
 
+namespace fgx01 {
+
 // Shows the about box modally over parent and returns when it is closed.
 void showAboutBox(QWidget* parent);
+
+}  // namespace fgx01

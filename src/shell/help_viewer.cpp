@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QProcess>
 
+namespace fgx01 {
+
 namespace {
 
 ProcessStarter& installedStarter() {
@@ -30,3 +32,5 @@ void startHelp(const QString& programFolder, std::optional<int> contextId) {
 void setProcessStarter(ProcessStarter starter) {
   installedStarter() = std::move(starter);
 }
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+namespace fgx01 {
+
 // The help file lies in the folder "Info" below the program folder.
 inline constexpr const char* kHelpFolder = "Info";
 inline constexpr const char* kHelpFile = "FGX01.chm";
@@ -24,3 +26,5 @@ void startHelp(const QString& programFolder, std::optional<int> contextId = std:
 // Replaces the real process start for the rest of the run, so that tests launch nothing; an empty
 // function restores it.
 void setProcessStarter(ProcessStarter starter);
+
+}  // namespace fgx01

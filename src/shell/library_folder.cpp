@@ -6,6 +6,8 @@
 
 #include "shell/tform1.h"
 
+namespace fgx01 {
+
 QString libraryFolderBase(const ProgramFolders& folders) {
   const QFileInfo programLib(folders.program + "lib");
   if (programLib.isDir() && programLib.isWritable()) return folders.program;
@@ -21,3 +23,5 @@ void seedUserLibrary(const QString& shippedLib, const QString& userLib) {
     QFile::copy(shipped.filePath(name), QDir(userLib).filePath(name));
   }
 }
+
+}  // namespace fgx01

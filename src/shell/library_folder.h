@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace fgx01 {
+
 struct ProgramFolders;
 
 // The folder whose "lib" holds the library waveforms: the program folder while its "lib" is
@@ -13,3 +15,5 @@ QString libraryFolderBase(const ProgramFolders& folders);
 // Creates userLib and copies the shipped example files into it, once: a folder that exists is
 // left alone, so the user's own edits and deletions stand.
 void seedUserLibrary(const QString& shippedLib, const QString& userLib);
+
+}  // namespace fgx01

@@ -25,6 +25,8 @@
 #define SI_CONVERT_ICU
 #include <SimpleIni.h>
 
+namespace fgx01 {
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -400,3 +402,5 @@ bool SettingsFile::writeInteger(const std::string& section, const std::string& k
   return replaceFile(target, edited,
                      file->exists ? std::optional<mode_t>(file->mode) : std::nullopt);
 }
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace fgx01 {
+
 // The per-user INI file of integer settings. Nothing is cached: every read loads the file afresh,
 // since another program may have changed it, and every write reaches the disk before it returns.
 class SettingsFile {
@@ -44,3 +46,5 @@ class SettingsFile {
   std::string path_;
   bool leftoversRemoved_ = false;
 };
+
+}  // namespace fgx01

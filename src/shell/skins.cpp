@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <array>
 
+namespace fgx01 {
+
 namespace {
 
 struct SkinColours {
@@ -115,3 +117,5 @@ void applySkinLook(int skinNumber) {
   QApplication::setPalette(paletteOf(colours));
   qApp->setStyleSheet(styleSheetOf(colours));
 }
+
+}  // namespace fgx01

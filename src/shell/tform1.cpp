@@ -26,6 +26,8 @@
 #include "waveforms/sweep_toggle.h"
 #include "waveforms/tform900.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kEnterKey = 13;

@@ -10,8 +10,13 @@
 #include "engine/front_panel_controls.h"
 #include "shell/program_folders.h"
 
+namespace fgx01 {
 class Fgx200Poller;
 class HidLink;
+class ImageWidget;
+class SettingsFile;
+}  // namespace fgx01
+
 class TFormx1;
 class QAction;
 class QGroupBox;
@@ -23,8 +28,6 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QToolButton;
-class ImageWidget;
-class SettingsFile;
 class TBtnBottomDlg1_fgen;
 class TForm1_fgen;
 class TForm8;
@@ -34,11 +37,11 @@ class TForm900;
 // effects on neighbouring controls; the window also runs start-up and shutdown. It builds its own
 // controls; the objects that work with it are made around it and attached (see
 // buildFrontPanel()).
-class TForm1 : public QMainWindow, public FrontPanelActions {
+class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   Q_OBJECT
 
  public:
-  TForm1(HidLink& link, ProgramFolders folders, QWidget* parent = nullptr);
+  TForm1(fgx01::HidLink& link, fgx01::ProgramFolders folders, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The objects made around the window, children of it; mailbox and remote may be null.
@@ -48,23 +51,23 @@ class TForm1 : public QMainWindow, public FrontPanelActions {
     TBtnBottomDlg1_fgen* sweepToggle = nullptr;
     TForm900* waveSequence = nullptr;
     TFormx1* mailbox = nullptr;
-    Fgx200Poller* remote = nullptr;
+    fgx01::Fgx200Poller* remote = nullptr;
   };
   void attach(const Windows& windows);
 
   // The controls the engine object reads and writes.
-  FrontPanelControls frontPanelControls();
+  fgx01::FrontPanelControls frontPanelControls();
 
   TForm1_fgen& engine() { return *engine_; }
-  HidLink& link() { return link_; }
-  SettingsFile& settings() { return *settings_; }
+  fgx01::HidLink& link() { return link_; }
+  fgx01::SettingsFile& settings() { return *settings_; }
   int skinNumber() const { return skinNumber_; }
 
   // Front panel.
   QGroupBox* GroupBox2;
   QWidget* Panel9;
-  ImageWidget* Image5;
-  ImageWidget* Image9;
+  fgx01::ImageWidget* Image5;
+  fgx01::ImageWidget* Image9;
   QLineEdit* Edit1;
   QLineEdit* Edit5;
   QSlider* TrackBar4;
@@ -85,14 +88,14 @@ class TForm1 : public QMainWindow, public FrontPanelActions {
   QToolButton* GrSpeedButton14;
   QGroupBox* GroupBox3;
   QWidget* Panel11;
-  ImageWidget* Image6;
+  fgx01::ImageWidget* Image6;
   QWidget* Panel12;
-  ImageWidget* Image8;
+  fgx01::ImageWidget* Image8;
   QLabel* Label29;
   QWidget* Panel14;
-  ImageWidget* Image7;
+  fgx01::ImageWidget* Image7;
   QWidget* Panel13;
-  ImageWidget* Image2;
+  fgx01::ImageWidget* Image2;
   QLabel* Label36;
   QLineEdit* Edit7;
   QLineEdit* Edit6;
@@ -121,10 +124,10 @@ class TForm1 : public QMainWindow, public FrontPanelActions {
   QAction* SupportLink;
   QAction* About2;
 
-  TForm8* Form8 = nullptr;         // "Fine Tune"
-  TForm900* Form900 = nullptr;     // "Wave Sequence"
-  TFormx1* Formx1 = nullptr;       // hidden "MXS-I/O" mailbox poller
-  Fgx200Poller* Remote = nullptr;  // "FGX200Data" poller with its Timer5
+  TForm8* Form8 = nullptr;                // "Fine Tune"
+  TForm900* Form900 = nullptr;            // "Wave Sequence"
+  TFormx1* Formx1 = nullptr;              // hidden "MXS-I/O" mailbox poller
+  fgx01::Fgx200Poller* Remote = nullptr;  // "FGX200Data" poller with its Timer5
 
   QTimer Timer3;
   QTimer Timer91;
@@ -152,7 +155,7 @@ class TForm1 : public QMainWindow, public FrontPanelActions {
   // The front panel's actions for the sequence runner and remote control.
   int rangeCode() const override;
   void pressRange(int rangeCode, std::optional<double> carriedFrequency) override;
-  void setWaveformButton(WaveformKind waveform, bool down) override;
+  void setWaveformButton(fgx01::WaveformKind waveform, bool down) override;
   void switchOutputOff() override;
   void leaveSweepMode() override;
   void showRemoteSweep(const std::string& readoutText) override;
@@ -192,9 +195,9 @@ class TForm1 : public QMainWindow, public FrontPanelActions {
   bool storeSettings();
   void stopEveryTimer();
 
-  HidLink& link_;
-  ProgramFolders folders_;
-  std::unique_ptr<SettingsFile> settings_;
+  fgx01::HidLink& link_;
+  fgx01::ProgramFolders folders_;
+  std::unique_ptr<fgx01::SettingsFile> settings_;
   int skinNumber_ = 1;
   int startupTicks_ = 0;
   bool closed_ = false;

@@ -16,6 +16,8 @@
 #include "shell/window_placement.h"
 #include "waveforms/tform900.h"
 
+using namespace fgx01;
+
 namespace {
 
 const char* const kPositionSection = "ScopeMainForm";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fgx01 {
+
 namespace {
 
 const QRect* screenHolding(qint64 left, qint64 top, const QList<QRect>& screens) {
@@ -32,3 +34,5 @@ QRect placeWindow(qint64 left, qint64 top, qint64 width, qint64 height,
                                       std::max<qint64>(screen->top(), screen->bottom() + 1 - h));
   return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
+
+}  // namespace fgx01

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QRect>
 
+namespace fgx01 {
+
 // The smallest main window that still shows something of the front panel.
 inline constexpr QSize kSmallestMainWindow{200, 150};
 
@@ -12,3 +14,5 @@ inline constexpr QSize kSmallestMainWindow{200, 150};
 // held, so nothing here may overflow.
 QRect placeWindow(qint64 left, qint64 top, qint64 width, qint64 height,
                   const QList<QRect>& availableScreens);
+
+}  // namespace fgx01

@@ -10,6 +10,8 @@
 #include "core/nearest.h"
 #include "engine/generator_limits.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr std::size_t kPreviewSamplesPerPeriod = 8192;
@@ -186,3 +188,5 @@ void laske(WaveformTables& tables, const GeneratorState& state, const LaskeHooks
   }
   run(hooks.showImage5);
 }
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include "engine/generator_state.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 // What the recomputation asks of the window and the engine around it, in the order laske() calls
 // them. An empty hook does nothing.
 struct LaskeHooks {
@@ -25,3 +27,5 @@ struct LaskeHooks {
 // state, has the preview drawn and hands over to the packet steps. The state is read where it is
 // needed, not copied, because the event loop runs between the passes.
 void laske(WaveformTables& tables, const GeneratorState& state, const LaskeHooks& hooks);
+
+}  // namespace fgx01

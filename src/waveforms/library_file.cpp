@@ -15,6 +15,8 @@
 #include "core/number_text.h"
 #include "core/safe_file.h"
 
+namespace fgx01 {
+
 namespace {
 
 bool isDigit(char c) {
@@ -362,3 +364,5 @@ LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
   removeIfStillThere(intermediateFileName, intermediate.get());
   return result;
 }
+
+}  // namespace fgx01

@@ -10,6 +10,8 @@
 
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 // Library waveform files: a point-and-ramp notation expanded in two passes into one period of
 // SourceTable. Pass 1 turns the file's lines into intermediate lines (points, "N" for an extra
 // ramp slot, "Z" for a jump); pass 2 spreads those slots over entries 0..31999 and interpolates.
@@ -136,3 +138,5 @@ LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
 // writing as `intermediateFd`; it is written from its start and left open and in place.
 LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int intermediateFd,
                                      SourceSamples& table);
+
+}  // namespace fgx01

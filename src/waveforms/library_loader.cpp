@@ -9,6 +9,8 @@
 #include "waveforms/library_file.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 namespace {
 
 std::filesystem::path toPath(const QString& name) {
@@ -99,3 +101,5 @@ bool file3_count(WaveformTables& tables, const QString& programFolder,
   }
   return true;
 }
+
+}  // namespace fgx01

@@ -3,6 +3,9 @@
 #include <QString>
 
 class QWidget;
+
+namespace fgx01 {
+
 class WaveformTables;
 
 // Loads the library waveform file LibraryFileName into SourceTable (entries 0..31999) with the
@@ -20,3 +23,5 @@ class WaveformTables;
 // Boxes go through userDialogs(), with `parent` as their parent.
 bool file3_count(WaveformTables& tables, const QString& programFolder,
                  const QString& LibraryFileName, QWidget* parent);
+
+}  // namespace fgx01

@@ -7,6 +7,8 @@
 #include "core/number_text.h"
 #include "engine/generator_limits.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr char16_t kTab = u'\t';
@@ -173,3 +175,5 @@ std::optional<int> stepIntervalMs(long double time) {
 int stepCountdown(long double time) {
   return static_cast<int>(nearestClamped(time, INT_MIN, INT_MAX));
 }
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 
 #include "engine/frequency_range.h"
 
+namespace fgx01 {
+
 // One line of the Wave Sequence text: Function, Freq., Offset, Voltage and Time separated by TAB
 // characters. Text is handled in UTF-16 code units, the units of the window's text area, so that
 // the character cuts count what the user sees and the field texts can be shown unchanged.
@@ -95,3 +97,5 @@ ClampedStep clampStepValues(const StepValues& values);
 std::optional<int> stepIntervalMs(long double time);
 // The countdown start, nearest(Time) held within int.
 int stepCountdown(long double time);
+
+}  // namespace fgx01

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fgx01 {
+
 // When the steps of a running sequence end. Step n ends at the schedule's origin plus the sum of
 // the durations of steps 1 to n, so the time spent applying a step, and any lateness of the timer,
 // does not add up over a long sequence. Times are milliseconds of a steady clock.
@@ -20,3 +22,5 @@ class StepSchedule {
   std::int64_t originMs_ = 0;
   std::int64_t scheduledMs_ = 0;
 };
+
+}  // namespace fgx01

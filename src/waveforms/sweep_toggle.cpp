@@ -10,6 +10,8 @@
 #include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
 
+using namespace fgx01;
+
 TBtnBottomDlg1_fgen::TBtnBottomDlg1_fgen(TForm1_fgen& engine, QWidget* parent)
     : QDialog(parent), SpeedButton3(new QToolButton(this)), engine_(engine) {
   setWindowTitle(QStringLiteral("More Waveforms"));

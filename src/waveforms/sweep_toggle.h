@@ -9,7 +9,7 @@ class TForm1_fgen;
 
 // Holder of the sweep toggle. Its "More Waveforms" dialog is never shown; only the toggle
 // SpeedButton3 and its click handler, which enters or leaves sweep mode, take part.
-class TBtnBottomDlg1_fgen : public QDialog, public SweepModeSwitch {
+class TBtnBottomDlg1_fgen : public QDialog, public fgx01::SweepModeSwitch {
   Q_OBJECT
 
  public:

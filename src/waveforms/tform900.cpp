@@ -20,6 +20,8 @@
 #include "panel/user_dialogs.h"
 #include "waveforms/sequence_step.h"
 
+using namespace fgx01;
+
 namespace {
 
 constexpr int kIdleIntervalMs = 50;

@@ -8,13 +8,16 @@
 
 #include "waveforms/step_schedule.h"
 
+namespace fgx01 {
+class FrontPanelActions;
+struct StepLine;
+}  // namespace fgx01
+
 class QAction;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class FrontPanelActions;
-struct StepLine;
 
 // "Wave Sequence": a table of steps, one per line of Memo1, played one after the other through
 // the front panel's own actions. Not modal, always on top; it lives as long as the main window
@@ -23,7 +26,7 @@ class TForm900 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm900(FrontPanelActions& panel, QWidget* parent = nullptr);
+  explicit TForm900(fgx01::FrontPanelActions& panel, QWidget* parent = nullptr);
 
   QPlainTextEdit* Memo1;
   QPushButton* Button1;  // "Run"
@@ -84,18 +87,18 @@ class TForm900 : public QMainWindow {
   void stopTimer1();
   void setTimer1Interval(int ms);
   void runTick();
-  void playStep(const StepLine& step);
-  void showFields(const StepLine& step);
+  void playStep(const fgx01::StepLine& step);
+  void showFields(const fgx01::StepLine& step);
   void warnLine(const QString& text);
   QString memoLine(int index) const;
   void Stop();
   void setFileTitle(const QString& path);
 
-  FrontPanelActions& panel_;
+  fgx01::FrontPanelActions& panel_;
   std::array<QLabel*, 5> fieldLabels_{};
   bool timer1Enabled_ = false;
   int stepDurationMs_ = 0;
-  StepSchedule schedule_;
+  fgx01::StepSchedule schedule_;
   QElapsedTimer clock_;
   bool restartSchedule_ = true;
   bool stepInProgress_ = false;

@@ -7,6 +7,8 @@
 
 #include "core/nearest.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
@@ -170,3 +172,5 @@ void WaveformTables::sweep_count(double startFrequency, double stopFrequency) {
 double chirpEstimate(std::size_t i, long double f) {
   return scaledSine(chirpTurns(static_cast<long double>(i), f));
 }
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace fgx01 {
+
 // 32768 entries in both tables. Sine, ramp and library data use entries 0..32000 (one period is
 // 0..31999, entry 32000 repeats the start of the next); the sweep chirp uses all of them.
 inline constexpr std::size_t kTableEntries = 32768;
@@ -61,3 +63,5 @@ class WaveformTables {
 // It stays within 1.4e-6 of the long double 32766 * sinl(i * 2 pi * f / 32767), which is what
 // lets sweep_count() round it directly when it lies further than 2^-12 from a half.
 double chirpEstimate(std::size_t i, long double f);
+
+}  // namespace fgx01

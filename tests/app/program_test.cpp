@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace fgx01 {
+
 // The real program, started as a user would start it, on the offscreen platform.
 namespace {
 
@@ -261,3 +263,5 @@ TEST_P(UnusableCaptureFile, EndsTheStartWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableCaptureFile, ::testing::Values("fifo", "folder"));
 
 }  // namespace
+
+}  // namespace fgx01

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace fgx01 {
+
 TEST(Nearest, TiesGoToTheEvenNeighbour) {
   struct Case {
     long double x;
@@ -39,3 +41,5 @@ TEST(TruncateToUint64, IntegerPartWithinRange) {
   EXPECT_EQ(truncateToUint64(std::numeric_limits<double>::infinity()), UINT64_MAX);
   EXPECT_EQ(truncateToUint64(18446744073709551616.0), UINT64_MAX);
 }
+
+}  // namespace fgx01

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace fgx01 {
+
 namespace {
 
 TEST(FixedPoint, RoundsTiesToEvenAndPadsDecimals) {
@@ -156,3 +158,5 @@ TEST(NumberFormat, IgnoresTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

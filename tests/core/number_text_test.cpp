@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace fgx01 {
+
 namespace {
 
 TEST(ReadNumberText, ReadsValidTexts) {
@@ -147,3 +149,5 @@ TEST(ReadNumberText, IgnoresTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

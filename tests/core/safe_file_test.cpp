@@ -15,6 +15,8 @@
 
 #include "../support/deadline.h"
 
+namespace fgx01 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,3 +204,5 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}));
 
 }  // namespace
+
+}  // namespace fgx01

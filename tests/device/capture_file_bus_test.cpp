@@ -20,6 +20,8 @@
 #include "support/deadline.h"
 #include "support/expected_frame.h"
 
+namespace fgx01 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -271,3 +273,5 @@ TEST_F(CaptureFileBusTest, CheckNamesTheReasonForAMissingFolder) {
   EXPECT_EQ(CaptureFileBus::check(file), "cannot open " + file + ": " + std::strerror(ENOENT));
   EXPECT_FALSE(fs::exists(file));
 }
+
+}  // namespace fgx01

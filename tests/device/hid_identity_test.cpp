@@ -5,6 +5,8 @@
 #include "device/hid_link.h"
 #include "support/recording_hid_bus.h"
 
+namespace fgx01 {
+
 TEST(HidIdentityText, PathThenLowerCaseIds) {
   struct Case {
     HidInterfaceInfo info;
@@ -48,3 +50,5 @@ TEST(GeneratorMatch, PlainCaseSensitiveSubstringOfTheIdentity) {
     EXPECT_EQ(link.OpenDeviceW(), c.matches ? 0 : -1) << c.info.path;
   }
 }
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 #include "support/expected_frame.h"
 #include "support/recording_hid_bus.h"
 
+namespace fgx01 {
+
 namespace {
 
 using Handle = HidBus::Handle;
@@ -369,3 +371,5 @@ TEST(HidLinkClose, DestructorClosesWhatIsStillOpen) {
   EXPECT_TRUE(bus.openHandles().empty());
   EXPECT_EQ(bus.closes.size(), 2u);
 }
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include "support/expected_frame.h"
 #include "support/recording_hid_bus.h"
 
+namespace fgx01 {
+
 namespace {
 
 std::vector<std::uint8_t> asVector(const HidReport& report) {
@@ -72,3 +74,5 @@ TEST(FrameHidReport, ShorterPacketAfterLongerOneLeavesNothingBehind) {
   for (std::size_t i = 1; i <= 9; ++i) EXPECT_EQ(report[i], 0x55) << "byte " << i;
   for (std::size_t i = 10; i <= 64; ++i) EXPECT_EQ(report[i], 0) << "byte " << i;
 }
+
+}  // namespace fgx01

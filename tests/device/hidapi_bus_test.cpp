@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+namespace fgx01 {
+
 // Without a generator attached only the failure paths can be exercised, and those are the ones
 // that must stay quiet.
 
@@ -27,3 +29,5 @@ TEST(HidapiBus, HandlesNeverHandedOutDoNothing) {
     bus.close(handle);
   }
 }
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 
 #include "engine/generator_packets.h"
 
+namespace fgx01 {
+
 namespace {
 
 std::vector<std::uint8_t> hexBytes(const std::string& text) {
@@ -229,3 +231,5 @@ TEST(FrequencyPacket, SweepUsesTheStartFrequencyNotTheSetting) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace fgx01 {
+
 namespace {
 
 TEST(FrequencyRange, TableRows) {
@@ -104,3 +106,5 @@ TEST(FrequencyRange, EveryRangeSpansOneDecade) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -7,6 +7,8 @@
 #include "support/expected_frame.h"
 #include "support/recording_hid_bus.h"
 
+namespace fgx01 {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -173,3 +175,5 @@ TEST_F(GeneratorCommandsTest, FailedWritesChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 
 #include "engine/frequency_range.h"
 
+namespace fgx01 {
+
 namespace {
 
 TEST(GeneratorLimits, FrequencyLimitsAreTheTopsOfTheirRanges) {
@@ -21,3 +23,5 @@ TEST(GeneratorLimits, PanelMinimumIsTheSameInDouble) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fgx01 {
+
 namespace {
 
 TEST(LevelPacket, LeadCommandZeroThenTheLevelImage) {
@@ -57,3 +59,5 @@ TEST(WaveformKind, Codes) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

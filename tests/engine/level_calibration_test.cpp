@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+namespace fgx01 {
+
 namespace {
 
 struct LevelCase {
@@ -177,3 +179,5 @@ TEST(ComputeLevelImage, WritesOffsetAmplitudeZeroAndSweepRunning) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 #include "engine/frequency_range.h"
 #include "engine/generator_state.h"
 
+namespace fgx01 {
+
 namespace {
 
 // 2 * sqrt(2) as the RMS entry stores it: a double in GeneratorState.
@@ -207,3 +209,5 @@ TEST(FrequencyEntryText, FourDecimalsInTheGeneralFormat) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 
 #include "core/nearest.h"
 
+namespace fgx01 {
+
 namespace plain {
 
 namespace {
@@ -185,3 +187,5 @@ void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& s
 }
 
 }  // namespace plain
+
+}  // namespace fgx01

@@ -13,6 +13,8 @@
 #include "plain_preview.h"
 #include "waveforms/laske.h"
 
+namespace fgx01 {
+
 // The picture is the output: every pixel must come out as the plain drawing in
 // plain_preview.cpp has it, from the tables the plain recomputation makes.
 namespace {
@@ -223,3 +225,5 @@ TEST(CurveAgainstPlain, PictureHandedInIsReplaced) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 
 #include "waveforms/laske.h"
 
+namespace fgx01 {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -452,3 +454,5 @@ TEST(PreviewFromLaske, SweepWithTriangleBaseSpansTheChirp) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

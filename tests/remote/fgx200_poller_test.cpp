@@ -11,6 +11,8 @@
 #include "remote/shared_block.h"
 #include "support/fake_front_panel_actions.h"
 
+namespace fgx01 {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -134,3 +136,5 @@ TEST_F(PollerTest, ALibraryWaveformIsSelectedOnlyWhenItsFileLoads) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace fgx01 {
+
 // A folder of this test alone, mode 0700 like a runtime folder, removed with everything in it.
 class PrivateFolder {
  public:
@@ -57,3 +59,5 @@ inline int runAsOtherUser(const std::function<bool()>& body) {
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+
+}  // namespace fgx01

@@ -12,6 +12,8 @@
 
 #include "private_folder.h"
 
+namespace fgx01 {
+
 namespace {
 
 struct stat statOf(const std::string& path) {
@@ -337,3 +339,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace fgx01

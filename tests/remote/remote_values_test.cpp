@@ -6,6 +6,8 @@
 #include "private_folder.h"
 #include "remote/shared_block.h"
 
+namespace fgx01 {
+
 namespace {
 
 TEST(RemoteValues, Function) {
@@ -109,3 +111,5 @@ TEST(RemoteValues, LibraryFileNameFromTheSlots) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -12,6 +12,8 @@
 
 #include "private_folder.h"
 
+namespace fgx01 {
+
 namespace {
 
 using Mode = SharedBlock::Mode;
@@ -297,3 +299,5 @@ TEST_F(SharedBlockTest, ASignalThatIsNoAccessFaultStillEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -16,6 +16,8 @@
 
 #include "shell/skins.h"
 
+namespace fgx01 {
+
 namespace {
 
 class AboutBoxTest : public ::testing::Test {
@@ -192,3 +194,5 @@ TEST_F(AboutBoxTest, ShowAboutBoxWaitsUntilOkIsClicked) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -4,6 +4,8 @@
 #include "front_panel_fixture.h"
 #include "panel/image_widget.h"
 
+namespace fgx01 {
+
 namespace {
 
 using EntriesTest = FrontPanelTest;
@@ -215,3 +217,5 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepFieldsCase{"1500.5", "20", "2.5", "1500.5", "20", "2.5"}));
 
 }  // namespace
+
+}  // namespace fgx01

@@ -1,6 +1,8 @@
 #include "engine/tform8.h"
 #include "front_panel_fixture.h"
 
+namespace fgx01 {
+
 namespace {
 
 class FineTuneTest : public FrontPanelTest {
@@ -121,3 +123,5 @@ TEST_F(FineTuneTest, StoredTrimOutsideTheSliderIsKeptAsRead) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -27,6 +27,8 @@
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
+namespace fgx01 {
+
 using Bytes = std::vector<std::uint8_t>;
 
 // A main window on the offscreen platform over a recording bus, with its settings in a fresh
@@ -99,3 +101,5 @@ inline Bytes levelReport(std::uint8_t offset, std::uint8_t amplitude, std::uint8
                          std::uint8_t outputEnabled, std::uint8_t kind) {
   return expectedFrame({14, 5, 0, offset, amplitude, 0, sweepRunning, outputEnabled, kind});
 }
+
+}  // namespace fgx01

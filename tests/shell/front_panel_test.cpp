@@ -7,6 +7,8 @@
 #include "front_panel_fixture.h"
 #include "panel/image_widget.h"
 
+namespace fgx01 {
+
 namespace {
 
 const Bytes kOneKilohertz = frequencyReport(0x20, 0x76, 0x05);
@@ -243,3 +245,5 @@ TEST_F(FrontPanelTest, StopSweepHoldsTheSweepAndTheBar) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -15,6 +15,8 @@
 
 #include "support/recording_dialogs.h"
 
+namespace fgx01 {
+
 namespace {
 
 struct Start {
@@ -194,3 +196,5 @@ TEST_F(HelpFileTest, TheWaveSequenceTopicDescribesTheStepTable) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

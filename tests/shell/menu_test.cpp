@@ -8,6 +8,8 @@
 #include "shell/library_folder.h"
 #include "waveforms/tform900.h"
 
+namespace fgx01 {
+
 namespace {
 
 // The main window's menus, with help starts recorded instead of launched.
@@ -163,3 +165,5 @@ TEST(LibraryFolder, ProgramWithoutLibFallsBackToThePerUserFolder) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

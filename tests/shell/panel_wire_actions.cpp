@@ -25,6 +25,8 @@
 #include "remote/shared_block.h"
 #include "remote/tformx1.h"
 
+namespace fgx01 {
+
 namespace {
 
 // Short enough for the sanitizer build, long enough to stay a real timer that fires on its own.
@@ -596,3 +598,5 @@ std::string ActionDriver::remoteDirect() {
   return "remote direct: " + std::to_string(millihertz) + " mHz, " + std::to_string(millivolts) +
          " mV, offset " + std::to_string(offset) + " mV; one poll";
 }
+
+}  // namespace fgx01

@@ -18,6 +18,9 @@ class QAbstractButton;
 class QLineEdit;
 class QSlider;
 class QWidget;
+
+namespace fgx01 {
+
 class RemoteBlocks;
 class SharedBlock;
 
@@ -105,3 +108,5 @@ class ActionDriver {
   int actionNumber_ = 0;
   std::vector<std::string> actionProblems_;
 };
+
+}  // namespace fgx01

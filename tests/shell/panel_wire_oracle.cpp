@@ -20,6 +20,8 @@
 #include "panel/image_widget.h"
 #include "shell/tform1.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr std::size_t kReportLength = 65;
@@ -500,3 +502,5 @@ std::string describeFrequency(const FrequencyExpectation& expected) {
          number(expected.wordLow) + ".." + number(expected.wordHigh) + ", ticks " +
          number(expected.tickCount) + ", flags " + number(expected.flags);
 }
+
+}  // namespace fgx01

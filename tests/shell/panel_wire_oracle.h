@@ -10,6 +10,8 @@
 
 class TForm1;
 
+namespace fgx01 {
+
 // What the generator should hold, worked out from nothing but what the front panel shows and
 // the Qt-free arithmetic of the packets. The engine's state is never read here.
 
@@ -116,3 +118,5 @@ std::vector<std::string> wireDisagreements(const PanelView& view,
 std::string hexBytes(const Report& report, std::size_t count);
 std::string describeLevel(const LevelExpectation& expected);
 std::string describeFrequency(const FrequencyExpectation& expected);
+
+}  // namespace fgx01

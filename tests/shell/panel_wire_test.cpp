@@ -14,6 +14,8 @@
 #include "panel_wire_actions.h"
 #include "panel_wire_oracle.h"
 
+namespace fgx01 {
+
 // Random sequences of front-panel and remote actions on the real main window; once everything
 // has settled, the generator must hold what the panel shows. A failure names the seed that
 // replays it alone.
@@ -191,3 +193,5 @@ TEST(PanelWire, GeneratorHoldsWhatThePanelShows) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

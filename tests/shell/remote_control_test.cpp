@@ -3,6 +3,8 @@
 
 #include "remote_panel_fixture.h"
 
+namespace fgx01 {
+
 namespace {
 
 using RemoteControlTest = RemotePanelTest;
@@ -300,3 +302,5 @@ TEST_F(RemoteControlTest, RandomSlotsAtAHighRateNeitherStopNorBreakThePoller) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -10,6 +10,8 @@
 #include "remote/remote_blocks.h"
 #include "remote/tformx1.h"
 
+namespace fgx01 {
+
 // The main window with its remote-control blocks, in a runtime folder of the test's own, so that
 // no other test or running program shares them. Its helpers are public: table cases reach them
 // through the fixture.
@@ -67,3 +69,5 @@ class RemotePanelTest : public FrontPanelTest {
 
   std::unique_ptr<RemoteBlocks> blocks;
 };
+
+}  // namespace fgx01

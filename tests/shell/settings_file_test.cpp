@@ -24,6 +24,8 @@
 #include "../support/file_size_limit.h"
 #include "core/settings_integer.h"
 
+namespace fgx01 {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -802,3 +804,5 @@ TEST_F(SettingsFileTest, LeftoverBesideALinksTargetIsRemovedToo) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

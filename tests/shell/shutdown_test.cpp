@@ -9,6 +9,8 @@
 #include "shell/settings_file.h"
 #include "waveforms/tform900.h"
 
+namespace fgx01 {
+
 // The close command is the last thing the generator hears, whatever was running when the program
 // closed, even while the "Unable to write" box keeps an event loop of its own going.
 
@@ -128,3 +130,5 @@ TEST_F(ShutdownTest, CloseSequenceSaysItIsDoneOnceEvenWhenHidden) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -13,6 +13,8 @@
 
 #include "front_panel_fixture.h"
 
+namespace fgx01 {
+
 namespace {
 
 // The look the application has before any skin: the offscreen platform's own style is Fusion,
@@ -203,3 +205,5 @@ TEST_F(SkinnedFrontPanelTest, UnderEveryOwnSkinAPressedButtonStandsOutFromARelea
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -6,6 +6,8 @@
 #include "front_panel_fixture.h"
 #include "shell/settings_file.h"
 
+namespace fgx01 {
+
 namespace {
 
 using StartupTest = FrontPanelTest;
@@ -178,3 +180,5 @@ TEST_P(UnusableSettingsFile, IsNamedInABoxAndTheDefaultsApply) {
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableSettingsFile, ::testing::Values("fifo", "folder"));
 
 }  // namespace
+
+}  // namespace fgx01

@@ -1,6 +1,8 @@
 #include "front_panel_fixture.h"
 #include "waveforms/sweep_toggle.h"
 
+namespace fgx01 {
+
 namespace {
 
 using SweepModeTest = FrontPanelTest;
@@ -88,3 +90,5 @@ TEST_F(SweepModeTest, SquareBaseUsesTheSquareGainAndDrawsASquare) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include "front_panel_fixture.h"
 #include "waveforms/tform900.h"
 
+namespace fgx01 {
+
 namespace {
 
 const QString kRowSine = QStringLiteral("1\t1000\t0\t10\t10");
@@ -784,3 +786,5 @@ TEST_F(WaveSequenceTest, ClosingResetsTheTitle) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -7,6 +7,8 @@
 #include "front_panel_fixture.h"
 #include "shell/settings_file.h"
 
+namespace fgx01 {
+
 namespace {
 
 struct PlacementCase {
@@ -81,3 +83,5 @@ INSTANTIATE_TEST_SUITE_P(
                       "[ScopeMainForm]\nLeft=3000\nTop=6\nWidth=452\nHeight=355\n"));
 
 }  // namespace
+
+}  // namespace fgx01

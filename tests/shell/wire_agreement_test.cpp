@@ -8,6 +8,8 @@
 
 #include "remote_panel_fixture.h"
 
+namespace fgx01 {
+
 // After any of these actions has settled, the generator holds what the panel shows: every case
 // checks the exact reports and the panel's own picture of the state.
 
@@ -313,3 +315,5 @@ TEST_F(WireAgreementTest, TheFrequencyUnitShowsItsStart) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+namespace fgx01 {
+
 // Ends the whole test program with a failure when it is still alive after `limit`: a call that
 // blocks (an open of a FIFO, a read of an endless device) cannot be cancelled, so a test that
 // would otherwise hang fails instead. Works whichever thread blocks, the GUI thread included.
@@ -40,3 +42,5 @@ class Deadline {
   bool finished_ = false;
   std::thread watcher_;  // last, so that it starts after the members it uses
 };
+
+}  // namespace fgx01

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace fgx01 {
+
 // The report a packet must travel in, written out longhand: identifier 0, the packet, zeros up to
 // 65 bytes.
 inline std::vector<std::uint8_t> expectedFrame(const std::vector<std::uint8_t>& packet) {
@@ -18,3 +20,5 @@ inline std::vector<std::uint8_t> numberedPacket(std::size_t length, std::uint8_t
   for (std::size_t i = 0; i < length; ++i) packet[i] = static_cast<std::uint8_t>(first + i);
   return packet;
 }
+
+}  // namespace fgx01

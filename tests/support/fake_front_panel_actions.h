@@ -7,6 +7,8 @@
 
 #include "engine/front_panel_actions.h"
 
+namespace fgx01 {
+
 // Records the front-panel actions it is asked for, one line each, so that a test can check which
 // buttons the runner or the poller chose and in which order, without a main window.
 class FakeFrontPanelActions : public FrontPanelActions {
@@ -55,3 +57,5 @@ class FakeFrontPanelActions : public FrontPanelActions {
     return text;
   }
 };
+
+}  // namespace fgx01

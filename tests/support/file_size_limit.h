@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+namespace fgx01 {
+
 // Stands in for a full disk, and stops root as well: past the file size limit write() fails with
 // EFBIG once SIGXFSZ is ignored. Both are restored when the object goes.
 class FileSizeLimit {
@@ -26,3 +28,5 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previousHandler_)(int) = nullptr;
 };
+
+}  // namespace fgx01

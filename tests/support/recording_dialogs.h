@@ -8,6 +8,8 @@
 
 #include "panel/user_dialogs.h"
 
+namespace fgx01 {
+
 // Answers every box and remembers what was shown; installed for the lifetime of the object. By
 // default a box is answered at once; with modalMilliseconds set, each box first runs its own event
 // loop for that long, as a real modal box does while its user reads it, so timers and other
@@ -53,3 +55,5 @@ class RecordingDialogs : public UserDialogs {
     loop.exec();
   }
 };
+
+}  // namespace fgx01

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fgx01 {
+
 void RecordingHidBus::failOpen(const std::string& path, HidAccess access, std::string error) {
   openFailures_[{path, access}] = std::move(error);
 }
@@ -44,3 +46,5 @@ void RecordingHidBus::close(Handle handle) {
   closes.push_back(handle);
   open_.erase(handle);
 }
+
+}  // namespace fgx01

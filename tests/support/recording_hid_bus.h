@@ -9,6 +9,8 @@
 
 #include "device/hid_bus.h"
 
+namespace fgx01 {
+
 // A bus that pretends: it lists whatever interfaces a test puts in `interfaces`, hands out
 // sequential handles, can be told to fail opens or writes, and records every call so a test can
 // see what a link did with it.
@@ -59,3 +61,5 @@ class RecordingHidBus : public HidBus {
   std::set<Handle> open_;
   Handle nextHandle_ = 0;
 };
+
+}  // namespace fgx01

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace fgx01 {
+
 // Programs started by the tests: each in a process group of its own, ended with SIGKILL when its
 // object goes and, through the parent-death signal, when the test process itself dies.
 namespace child_process {
@@ -157,3 +159,5 @@ inline Result run(const std::vector<std::string>& command, Options options, cons
 }
 
 }  // namespace child_process
+
+}  // namespace fgx01

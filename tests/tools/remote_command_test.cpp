@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+namespace fgx01 {
+
 namespace {
 
 using Writes = std::vector<std::pair<std::size_t, std::int32_t>>;
@@ -303,3 +305,5 @@ TEST_F(LibraryLookup, ProblemsWithTheFileAreNamed) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 
 #include "child_process.h"
 
+namespace fgx01 {
+
 // The real program and its clients, each run in folders of its own: a copy of the program folder
 // (so that its lib folder is the test's), a runtime folder for the blocks, a home.
 namespace {
@@ -488,3 +490,5 @@ TEST_F(RemoteProgram, AnotherUserCanNeitherReachTheBlocksNorLockThemOut) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace fgx01 {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -361,3 +363,5 @@ TEST(LaskeSweep, ExchangedFrequenciesAndEqualOnes) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -25,6 +25,8 @@
 #include "../support/file_size_limit.h"
 #include "core/safe_file.h"
 
+namespace fgx01 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -958,3 +960,5 @@ TEST_F(LibraryFileTest, IntermediateOfAnotherUserIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

@@ -20,6 +20,8 @@
 #include "waveforms/library_file.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 namespace {
 
 constexpr std::int16_t kSentinel = 12345;
@@ -427,3 +429,5 @@ INSTANTIATE_TEST_SUITE_P(
                      {31999, 2}}}));  // 8589 - 3999 * 8589 / 4000 = 2.147
 
 }  // namespace
+
+}  // namespace fgx01

@@ -9,6 +9,8 @@
 
 #include "core/nearest.h"
 
+namespace fgx01 {
+
 namespace plain {
 
 namespace {
@@ -154,3 +156,5 @@ void laske(WaveformTables& tables, const GeneratorState& state, const LaskeHooks
 }
 
 }  // namespace plain
+
+}  // namespace fgx01

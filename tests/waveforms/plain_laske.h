@@ -6,6 +6,8 @@
 #include "waveforms/laske.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 // The sample tables and the preview recomputation written the plain way, one long double
 // expression per entry, as the first version of the program had them. Tests hold the faster
 // code in src/waveforms to these, entry for entry.
@@ -23,3 +25,5 @@ long double scaledChirpSine(std::size_t i, long double f);
 void laske(WaveformTables& tables, const GeneratorState& state, const LaskeHooks& hooks);
 
 }  // namespace plain
+
+}  // namespace fgx01

@@ -12,6 +12,8 @@
 #include "support/deadline.h"
 #include "waveforms/tform900.h"
 
+namespace fgx01 {
+
 namespace {
 
 struct RefusedCase {
@@ -84,3 +86,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "File larger than 16 MiB"}));
 
 }  // namespace
+
+}  // namespace fgx01

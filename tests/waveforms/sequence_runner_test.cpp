@@ -9,6 +9,8 @@
 #include "support/fake_front_panel_actions.h"
 #include "waveforms/tform900.h"
 
+namespace fgx01 {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -72,3 +74,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace fgx01

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace fgx01 {
+
 namespace {
 
 std::u16string u16(const std::string& text) {
@@ -319,3 +321,5 @@ TEST(SequenceStep, AStoredFrequencyIsAlwaysAFiniteDouble) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

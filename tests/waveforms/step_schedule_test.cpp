@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace fgx01 {
+
 namespace {
 
 // A run of steps on a fake clock: each step is applied for applyMs after its tick, then waits
@@ -67,3 +69,5 @@ TEST(StepSchedule, ARestartTimesTheFollowingStepsFromThere) {
 }
 
 }  // namespace
+
+}  // namespace fgx01

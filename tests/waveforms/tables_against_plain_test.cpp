@@ -12,6 +12,8 @@
 #include "waveforms/laske.h"
 #include "waveforms/waveform_tables.h"
 
+namespace fgx01 {
+
 // The tables are the output: every entry of SourceTable and PreviewTable must come out as the
 // plain long double code in plain_laske.cpp has it.
 namespace {
@@ -350,3 +352,5 @@ std::vector<NearHalf> nearHalves() {
 INSTANTIATE_TEST_SUITE_P(Amplitudes, PreviewNearHalves, ::testing::ValuesIn(nearHalves()));
 
 }  // namespace
+
+}  // namespace fgx01

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ostream>
 
+namespace fgx01 {
+
 namespace {
 
 constexpr std::int16_t kMarker = 12345;
@@ -225,3 +227,5 @@ INSTANTIATE_TEST_SUITE_P(Directions, SweepCycles,
                                            CycleCase{"downward", 10000, 1000, 8, 2}));
 
 }  // namespace
+
+}  // namespace fgx01
