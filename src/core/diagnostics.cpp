@@ -1,0 +1,15 @@
+#include "core/diagnostics.h"
+
+namespace {
+
+DiagnosticSink installedSink = nullptr;
+
+}  // namespace
+
+void reportFailure(DiagnosticArea area, std::string_view what) {
+  if (installedSink != nullptr) installedSink(area, what);
+}
+
+void setDiagnosticSink(DiagnosticSink sink) {
+  installedSink = sink;
+}
