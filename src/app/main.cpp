@@ -9,6 +9,7 @@
 
 #include "app/front_panel_assembly.h"
 #include "app/unix_signals.h"
+#include "core/log_categories.h"
 #include "device/capture_file_bus.h"
 #include "device/hid_link.h"
 #include "device/hidapi_bus.h"
@@ -56,6 +57,7 @@ ProgramFolders programFolders() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  routeDiagnosticsToCategories();
   const Options options = parseArguments(argc, argv);
 
   QApplication app(argc, argv);
@@ -69,12 +71,12 @@ int main(int argc, char* argv[]) {
   std::string capturePath;
   if (options.virtualDevice) {
     capturePath = QFile::encodeName(*options.virtualDevice).toStdString();
-    const std::string problem = CaptureFileBus::check(capturePath);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "fgx01: %s\n", problem.c_str());
+    const Result<void> usable = CaptureFileBus::check(capturePath);
+    if (!usable) {
+      std::fprintf(stderr, "fgx01: %s\n", usable.reason().c_str());
       userDialogs().error(nullptr, QStringLiteral("FGX01"),
                           QStringLiteral("The capture file of --virtual-device cannot be used: ") +
-                              QFile::decodeName(problem.c_str()));
+                              QFile::decodeName(usable.reason().c_str()));
       return 1;
     }
   }

@@ -22,13 +22,12 @@ std::vector<HidInterfaceInfo> CaptureFileBus::enumerate() {
 
 namespace {
 
-// The capture file open for appending, or -1 with the reason in `error`. Only a regular file is
-// kept. The type is looked at before the open, so that a device is not even opened, and again on
-// the open file; the open never waits (on a FIFO without a reader it would block for good).
-int openCaptureFile(const std::string& path, std::string& error) {
+// The capture file open for appending, or why it cannot be. Only a regular file is kept. The
+// type is looked at before the open, so that a device is not even opened, and again on the open
+// file; the open never waits (on a FIFO without a reader it would block for good).
+Result<int> openCaptureFile(const std::string& path) {
   const auto fail = [&](const char* reason) {
-    error = "cannot open " + path + ": " + reason;
-    return -1;
+    return Failure{"cannot open " + path + ": " + reason};
   };
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
@@ -48,33 +47,35 @@ int openCaptureFile(const std::string& path, std::string& error) {
 
 }  // namespace
 
-std::string CaptureFileBus::check(const std::string& filePath) {
-  std::string error;
-  const int fd = openCaptureFile(filePath, error);
-  if (fd >= 0) ::close(fd);
-  return error;
+Result<void> CaptureFileBus::check(const std::string& filePath) {
+  const Result<int> fd = openCaptureFile(filePath);
+  if (!fd) return Failure{fd.reason()};
+  ::close(*fd);
+  return {};
 }
 
 // The read side opens the file too, though nothing is ever read from it: a file that cannot be
 // written then fails both opens, just as an inaccessible device node would.
-HidBus::OpenResult CaptureFileBus::open(const std::string& path, HidAccess access) {
-  std::string error;
-  const int fd = openCaptureFile(path, error);
-  if (fd < 0) return {kInvalidHandle, error};
+Result<HidBus::Handle> CaptureFileBus::open(const std::string& path, HidAccess access) {
+  const Result<int> fd = openCaptureFile(path);
+  if (!fd) return Failure{fd.reason()};
   const Handle handle = nextHandle_++;
-  files_.emplace(handle, OpenFile{fd, access});
-  return {handle, {}};
+  files_.emplace(handle, OpenFile{*fd, access});
+  return handle;
 }
 
-std::size_t CaptureFileBus::write(Handle handle, const std::uint8_t* data, std::size_t length) {
+Result<std::size_t> CaptureFileBus::write(Handle handle, const std::uint8_t* data,
+                                          std::size_t length) {
   const auto it = files_.find(handle);
-  if (it == files_.end() || it->second.access != HidAccess::Write) return 0;
+  if (it == files_.end()) return Failure{"no open handle " + std::to_string(handle)};
+  if (it->second.access != HidAccess::Write) return Failure{"handle opened for reading"};
   // Straight to the file, no buffering: a crash still leaves every report sent so far.
   std::size_t done = 0;
   while (done < length) {
     const ssize_t n = ::write(it->second.fd, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
+    if (n < 0) return Failure{std::strerror(errno)};
+    if (n == 0) return Failure{"nothing written"};
     done += static_cast<std::size_t>(n);
   }
   return done;

@@ -16,17 +16,17 @@ class CaptureFileBus : public HidBus {
  public:
   explicit CaptureFileBus(std::string filePath);
 
-  // Opens (creating it if missing) and closes the capture file: empty when it can be used,
-  // otherwise the reason as the opens give it ("cannot open PATH: Not a regular file"). For a
-  // check at start-up, before any window exists.
-  static std::string check(const std::string& filePath);
+  // Opens (creating it if missing) and closes the capture file; when it cannot be used, the
+  // reason as the opens give it ("cannot open PATH: Not a regular file"). For a check at
+  // start-up, before any window exists.
+  static Result<void> check(const std::string& filePath);
   ~CaptureFileBus() override;
   CaptureFileBus(const CaptureFileBus&) = delete;
   CaptureFileBus& operator=(const CaptureFileBus&) = delete;
 
   std::vector<HidInterfaceInfo> enumerate() override;
-  OpenResult open(const std::string& path, HidAccess access) override;
-  std::size_t write(Handle handle, const std::uint8_t* data, std::size_t length) override;
+  Result<Handle> open(const std::string& path, HidAccess access) override;
+  Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace fgx01 {
 
 // One HID interface present on the machine, as the bus lists it.
@@ -18,23 +20,22 @@ enum class HidAccess { Write, Read };
 
 // What the link needs of a HID access layer: list the present interfaces, open a path for
 // writing or reading (shared), and write or read one report synchronously. Handles are small
-// non-negative numbers owned by the bus; kInvalidHandle stands for a failed open.
+// non-negative numbers owned by the bus; kInvalidHandle stands for no handle. A failed open or
+// write comes back with its reason; the link reports it.
 class HidBus {
  public:
   using Handle = int;
   static constexpr Handle kInvalidHandle = -1;
 
-  struct OpenResult {
-    Handle handle = kInvalidHandle;
-    std::string error;  // why the open failed; empty on success
-  };
-
   virtual ~HidBus() = default;
 
   virtual std::vector<HidInterfaceInfo> enumerate() = 0;
-  virtual OpenResult open(const std::string& path, HidAccess access) = 0;
-  // Writes the whole buffer as one report; returns the byte count written, 0 on failure.
-  virtual std::size_t write(Handle handle, const std::uint8_t* data, std::size_t length) = 0;
+  // The handle, or why the path did not open ("cannot open PATH: reason").
+  virtual Result<Handle> open(const std::string& path, HidAccess access) = 0;
+  // Writes the whole buffer as one report; returns the byte count written, or the system's reason
+  // for the failure.
+  virtual Result<std::size_t> write(Handle handle, const std::uint8_t* data,
+                                    std::size_t length) = 0;
   // Reads one report (report identifier first) into the buffer; returns the byte count read,
   // 0 on failure.
   virtual std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/diagnostics.h"
+
 namespace fgx01 {
 
 std::string hidIdentityText(const HidInterfaceInfo& info) {
@@ -11,6 +13,16 @@ std::string hidIdentityText(const HidInterfaceInfo& info) {
                 static_cast<unsigned>(info.productId));
   return info.path + ids;
 }
+
+namespace {
+
+HidBus::Handle handleOrNone(const Result<HidBus::Handle>& opened, const char* purpose) {
+  if (opened) return *opened;
+  reportFailure(DiagnosticArea::Hid, opened.reason() + " (" + purpose + ")");
+  return HidBus::kInvalidHandle;
+}
+
+}  // namespace
 
 HidLink::HidLink(HidBus& bus) : bus_(bus) {}
 
@@ -24,18 +36,18 @@ UsbOpenResult HidLink::USBOpen() {
     if (hidIdentityText(info).find(kGeneratorMatchText) == std::string::npos) continue;
     result.matched = true;
     result.path = info.path;
-    const HidBus::OpenResult writeOpen = bus_.open(info.path, HidAccess::Write);
-    const HidBus::OpenResult readOpen = bus_.open(info.path, HidAccess::Read);
+    const Result<HidBus::Handle> writeOpen = bus_.open(info.path, HidAccess::Write);
+    const Result<HidBus::Handle> readOpen = bus_.open(info.path, HidAccess::Read);
     closeHandles();
-    writeHandle_ = writeOpen.handle;
-    readHandle_ = readOpen.handle;
+    writeHandle_ = handleOrNone(writeOpen, "for writing");
+    readHandle_ = handleOrNone(readOpen, "for reading");
+    devicePath_ = info.path;
     // Neither handle opening is what a device node without access rights looks like, the case
     // start-up explains to the user.
-    result.unavailable =
-        writeOpen.handle == HidBus::kInvalidHandle && readOpen.handle == HidBus::kInvalidHandle;
-    result.error = !result.unavailable       ? std::string()
-                   : writeOpen.error.empty() ? readOpen.error
-                                             : writeOpen.error;
+    result.unavailable = !writeOpen && !readOpen;
+    result.error = !result.unavailable          ? std::string()
+                   : writeOpen.reason().empty() ? readOpen.reason()
+                                                : writeOpen.reason();
   }
   lastOpenResult_ = result;
   return result;
@@ -60,7 +72,13 @@ void HidLink::USBWrite(std::span<const std::uint8_t> packet) {
 std::size_t HidLink::USBWriteG(std::span<const std::uint8_t> packet) {
   if (packet.empty() || writeHandle_ == HidBus::kInvalidHandle) return 0;
   const HidReport report = frameHidReport(packet);
-  return bus_.write(writeHandle_, report.data(), report.size());
+  const Result<std::size_t> written = bus_.write(writeHandle_, report.data(), report.size());
+  if (!written) {
+    reportFailure(DiagnosticArea::Hid,
+                  "cannot write a report to " + devicePath_ + ": " + written.reason());
+    return 0;
+  }
+  return *written;
 }
 
 std::size_t HidLink::USBReadG(std::span<std::uint8_t, kHidPayloadMax> destination) {

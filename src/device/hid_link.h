@@ -24,8 +24,9 @@ struct UsbOpenResult {
 };
 
 // The process-wide link to the generator: finds it on the bus, keeps the write and read handles
-// of the last matching interface and carries packets to it as 65-byte reports. Failures to write
-// are silent: nothing is retried, queued or reported.
+// of the last matching interface and carries packets to it as 65-byte reports. A failed open or
+// write is reported through reportFailure() (area Hid) and otherwise goes unnoticed: nothing is
+// retried or queued.
 class HidLink {
  public:
   explicit HidLink(HidBus& bus);
@@ -59,6 +60,7 @@ class HidLink {
   HidBus& bus_;
   HidBus::Handle writeHandle_ = HidBus::kInvalidHandle;
   HidBus::Handle readHandle_ = HidBus::kInvalidHandle;
+  std::string devicePath_;  // the interface the handles belong to
   bool deviceOpen_ = false;
   bool notConnected_ = false;
   UsbOpenResult lastOpenResult_;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/diagnostics.h"
+
 namespace fgx01 {
 
 namespace {
@@ -20,10 +22,22 @@ std::string narrow(const wchar_t* text) {
   return out;
 }
 
+// hidapi's text for the last failure on dev (nullptr: of the library itself), or the system's
+// text for errno when hidapi has none.
+std::string hidapiReason(hid_device* dev, int error) {
+  const wchar_t* reason = hid_error(dev);
+  std::string text = reason != nullptr ? narrow(reason) : std::string();
+  if (text.empty() || text == "Success") text = std::strerror(error != 0 ? error : EIO);
+  return text;
+}
+
 }  // namespace
 
 HidapiBus::HidapiBus() {
-  hid_init();
+  errno = 0;
+  if (hid_init() != 0) {
+    reportFailure(DiagnosticArea::Hid, "hid_init failed: " + hidapiReason(nullptr, errno));
+  }
 }
 
 HidapiBus::~HidapiBus() {
@@ -35,7 +49,12 @@ HidapiBus::~HidapiBus() {
 
 std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
   std::vector<HidInterfaceInfo> found;
+  errno = 0;
   hid_device_info* list = hid_enumerate(0, 0);
+  // hidapi says why the list is empty, whether nothing is plugged in or udev failed.
+  if (list == nullptr) {
+    reportFailure(DiagnosticArea::Hid, "no HID interface listed: " + hidapiReason(nullptr, errno));
+  }
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
     found.push_back({info->path != nullptr ? info->path : "", info->vendor_id, info->product_id});
   }
@@ -44,31 +63,30 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
 }
 
 // Both accesses open the node read-write; hidraw has no write-only or read-only sharing modes.
-HidBus::OpenResult HidapiBus::open(const std::string& path, HidAccess) {
+Result<HidBus::Handle> HidapiBus::open(const std::string& path, HidAccess) {
   errno = 0;
   hid_device* dev = hid_open_path(path.c_str());
   if (dev == nullptr) {
-    const int openErrno = errno;
-    const wchar_t* reason = hid_error(nullptr);
-    std::string text = reason != nullptr ? narrow(reason) : std::string();
-    if (text.empty() || text == "Success") text = std::strerror(openErrno);
+    std::string text = hidapiReason(nullptr, errno);
     if (text.find(path) == std::string::npos) text = "cannot open " + path + ": " + text;
-    return {kInvalidHandle, text};
+    return Failure{text};
   }
   const auto slot = std::find(devices_.begin(), devices_.end(), nullptr);
   if (slot != devices_.end()) {
     *slot = dev;
-    return {static_cast<Handle>(slot - devices_.begin()), {}};
+    return static_cast<Handle>(slot - devices_.begin());
   }
   devices_.push_back(dev);
-  return {static_cast<Handle>(devices_.size() - 1), {}};
+  return static_cast<Handle>(devices_.size() - 1);
 }
 
-std::size_t HidapiBus::write(Handle handle, const std::uint8_t* data, std::size_t length) {
+Result<std::size_t> HidapiBus::write(Handle handle, const std::uint8_t* data, std::size_t length) {
   hid_device* dev = device(handle);
-  if (dev == nullptr) return 0;
+  if (dev == nullptr) return Failure{"no open handle " + std::to_string(handle)};
+  errno = 0;
   const int n = hid_write(dev, data, length);
-  return n < 0 ? 0 : static_cast<std::size_t>(n);
+  if (n < 0) return Failure{hidapiReason(dev, errno)};
+  return static_cast<std::size_t>(n);
 }
 
 // The generator's reports are unnumbered and hidraw hands them over without the identifier, so

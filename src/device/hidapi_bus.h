@@ -8,7 +8,8 @@ struct hid_device_;
 
 namespace fgx01 {
 
-// The real bus, through hidapi on hidraw. Keep one per process: hidapi's state is global.
+// The real bus, through hidapi on hidraw. Keep one per process: hidapi's state is global. A failed
+// hid_init or an empty device list is reported here (area Hid) with hidapi's reason.
 class HidapiBus : public HidBus {
  public:
   HidapiBus();
@@ -17,8 +18,8 @@ class HidapiBus : public HidBus {
   HidapiBus& operator=(const HidapiBus&) = delete;
 
   std::vector<HidInterfaceInfo> enumerate() override;
-  OpenResult open(const std::string& path, HidAccess access) override;
-  std::size_t write(Handle handle, const std::uint8_t* data, std::size_t length) override;
+  Result<Handle> open(const std::string& path, HidAccess access) override;
+  Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   // Waits at most a second for a report so a silent device cannot hang the caller.
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;

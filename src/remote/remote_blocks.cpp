@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/diagnostics.h"
+
 namespace fgx01 {
 
 namespace {
@@ -43,10 +45,9 @@ std::optional<std::string> checkedFolder(const std::string& path, std::string& e
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
-                                             const std::string& fallbackBase, std::string& error) {
+// remoteBlockFolder() without the report.
+std::optional<std::string> findBlockFolder(const char* runtimeFolder,
+                                           const std::string& fallbackBase, std::string& error) {
   if (runtimeFolder != nullptr && runtimeFolder[0] == '/') {
     std::optional<std::string> folder = checkedFolder(runtimeFolder, error);
     if (!folder) error += " (the folder XDG_RUNTIME_DIR names)";
@@ -62,6 +63,15 @@ std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
   }
   std::optional<std::string> folder = checkedFolder(fallback, error);
   if (!folder) error += " (XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR)";
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
+                                             const std::string& fallbackBase, std::string& error) {
+  std::optional<std::string> folder = findBlockFolder(runtimeFolder, fallbackBase, error);
+  if (!folder) reportFailure(DiagnosticArea::Remote, "block folder refused: " + error);
   return folder;
 }
 
@@ -109,6 +119,10 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
   std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
   RemoteBlocks& b = *blocks;
   b.lockPath_ = lockPath(folder, suffix);
+  const auto lockFailed = [&error, &b](const std::string& reason) {
+    error = b.lockPath_ + ": " + reason;
+    reportFailure(DiagnosticArea::Remote, "lock file refused: " + error);
+  };
 
   // The lock first: whether this is the first program, and whether one before it did not end in
   // order, decides what happens to blocks found in the folder.
@@ -123,9 +137,8 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
       if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile by a program ending in order
     }
     if (fd < 0) {
-      error = b.lockPath_ + ": " +
-              (errno == ELOOP ? std::string("is a symbolic link; remove it")
-                              : "cannot be opened: " + systemReason(errno));
+      lockFailed(errno == ELOOP ? std::string("is a symbolic link; remove it")
+                                : "cannot be opened: " + systemReason(errno));
       return nullptr;
     }
     struct stat info {};
@@ -133,14 +146,14 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
         (info.st_mode & 077) != 0) {
       ::close(fd);
       if (created) ::unlink(b.lockPath_.c_str());
-      error = b.lockPath_ + ": is not a private file of this user; remove it";
+      lockFailed("is not a private file of this user; remove it");
       return nullptr;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int reason = errno;
       ::close(fd);
       if (reason == EWOULDBLOCK) break;  // a program runs: share its blocks
-      error = b.lockPath_ + ": cannot be locked: " + systemReason(reason);
+      lockFailed("cannot be locked: " + systemReason(reason));
       return nullptr;
     }
     // Locked; but a program ending in order may have removed the file between open and flock.
@@ -174,7 +187,7 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
     char pid[24];
     const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
     if (::ftruncate(b.lockFd_, 0) != 0 || ::pwrite(b.lockFd_, pid, length, 0) != length) {
-      error = b.lockPath_ + ": cannot be written: " + systemReason(errno);
+      lockFailed("cannot be written: " + systemReason(errno));
       return abandon();
     }
   }

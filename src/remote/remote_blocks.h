@@ -15,7 +15,8 @@ namespace fgx01 {
 //   - $XDG_RUNTIME_DIR when it is set to an absolute path (a relative one counts as not set);
 //   - otherwise /tmp/fgx01-<uid>, created with mode 0700 when it does not exist.
 // Either folder must be a folder (not a symbolic link) of the effective user with mode 0700;
-// anything else is refused with the reason, since the blocks drive the generator.
+// anything else is refused with the reason, since the blocks drive the generator. Every reason
+// given by the functions below is also reported (area Remote).
 std::optional<std::string> remoteBlockFolder(std::string& error);
 // The same rule with the environment variable's value and the base of the fallback given.
 std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,

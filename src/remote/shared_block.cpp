@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/diagnostics.h"
+
 namespace fgx01 {
 
 namespace {
@@ -124,6 +126,7 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& path, std::siz
                                                std::string& error) {
   const auto failure = [&](const std::string& reason) {
     error = path + ": " + reason;
+    reportFailure(DiagnosticArea::Remote, "block refused: " + error);
     return std::unique_ptr<SharedBlock>();
   };
   // O_NONBLOCK: a FIFO in the block's place must not hang the open.
@@ -188,21 +191,21 @@ bool SharedBlock::damaged() const {
   return ::fstat(fd_, &info) == 0 && static_cast<std::size_t>(info.st_size) < size_;
 }
 
+bool SharedBlock::giveUp(const std::string& why) const {
+  intact_ = false;
+  reportFailure(DiagnosticArea::Remote, path_ + ": " + why + "; the block is no longer used");
+  return false;
+}
+
 bool SharedBlock::repair() const {
-  if (!mayRepair_) {
-    intact_ = false;
-    return false;
-  }
+  if (!mayRepair_) return giveUp("lost part of its file");
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
-    intact_ = false;
-    return false;
-  }
+  if (::fstat(fd_, &info) != 0)
+    return giveUp(std::string("cannot be examined: ") + std::strerror(errno));
   const auto length = static_cast<std::size_t>(info.st_size);
   if (length < size_) {
     if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-      intact_ = false;
-      return false;
+      return giveUp(std::string("shrunk and cannot be sized again: ") + std::strerror(errno));
     }
     // The lost part gets the values last seen, so nothing new appears where the file was cut.
     const std::size_t keep = length / 4 * 4;
@@ -210,23 +213,21 @@ bool SharedBlock::repair() const {
     for (std::size_t at = keep; at < size_;) {
       const ssize_t written = ::pwrite(fd_, from + at, size_ - at, static_cast<off_t>(at));
       if (written <= 0) {
-        intact_ = false;
-        return false;
+        return giveUp(std::string("shrunk and cannot be written again: ") +
+                      std::strerror(written < 0 ? errno : EIO));
       }
       at += static_cast<std::size_t>(written);
     }
-    std::fprintf(stderr,
-                 "%s: %s had shrunk to %zu bytes; put back to %zu with the values last seen\n",
-                 program_invocation_short_name, path_.c_str(), length, size_);
+    reportFailure(DiagnosticArea::Remote, path_ + " had shrunk to " + std::to_string(length) +
+                                              " bytes; put back to " + std::to_string(size_) +
+                                              " with the values last seen");
   }
   GuardedRange& range = guardedRanges[guard_];
   if (range.lost.load(std::memory_order_relaxed)) {
     void* view =
         ::mmap(slots_, mappedLength(size_), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, 0);
-    if (view == MAP_FAILED) {
-      intact_ = false;
-      return false;
-    }
+    if (view == MAP_FAILED)
+      return giveUp(std::string("cannot be mapped again: ") + std::strerror(errno));
     range.lost.store(false, std::memory_order_relaxed);
   }
   ++repairs_;

@@ -33,7 +33,8 @@ class SharedBlock {
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
 
-  // path is the block file. On failure returns nullptr and says why, starting with the path.
+  // path is the block file. On failure returns nullptr and says why, starting with the path; the
+  // reason is also reported (area Remote).
   // OpenOrCreate also gives an existing file that is too small its size back (it is the
   // program's own block); OpenExisting refuses it.
   static std::unique_ptr<SharedBlock> open(const std::string& path, std::size_t size, Mode mode,
@@ -67,8 +68,10 @@ class SharedBlock {
   // True when the last access may have missed the file: its pages were lost or it is short now.
   bool damaged() const;
   // Puts the file back to its size with the values last seen and maps it again; false when this
-  // block may not or could not.
+  // block may not or could not. Both outcomes are reported (area Remote).
   bool repair() const;
+  // Marks the block as no longer intact and reports why; false.
+  bool giveUp(const std::string& why) const;
 
   std::string path_;
   std::size_t size_;

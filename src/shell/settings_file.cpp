@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/diagnostics.h"
+#include "core/result.h"
 #include "core/safe_file.h"
 #include "core/settings_integer.h"
 
@@ -39,20 +41,24 @@ struct FileBytes {
 };
 
 // The whole file; a missing file is an empty one. Anything else that cannot be read, is no
-// regular file or is too large is nullopt, so that a writer never replaces what it could not read.
-std::optional<FileBytes> readFile(const std::string& path) {
+// regular file or is too large fails with the reason, so that a writer never replaces what it
+// could not read.
+Result<FileBytes> readFile(const std::string& path) {
   FileProblem problem;
   const UniqueFd fd = openRegularFile(path, SettingsFile::kFileByteLimit, problem);
   if (!fd) {
-    const bool missing = problem.kind == FileProblem::Kind::System && problem.error == ENOENT;
-    return missing ? std::optional<FileBytes>(FileBytes{}) : std::nullopt;
+    if (problem.kind == FileProblem::Kind::System && problem.error == ENOENT) return FileBytes{};
+    return Failure{problem.reason()};
   }
   FileBytes file;
   file.exists = true;
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return std::nullopt;
+  if (::fstat(fd.get(), &status) != 0) return Failure{std::strerror(errno)};
   file.mode = status.st_mode & 07777;
-  if (readToEnd(fd.get(), SettingsFile::kFileByteLimit, file.bytes)) return std::nullopt;
+  if (const FileProblem readProblem =
+          readToEnd(fd.get(), SettingsFile::kFileByteLimit, file.bytes)) {
+    return Failure{readProblem.reason()};
+  }
   return file;
 }
 
@@ -337,19 +343,35 @@ void syncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
-bool replaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
+// Which step of a replacement failed, on which file, and the system's reason.
+Failure stepFailed(const char* step, const std::string& file, int error) {
+  return Failure{std::string(step) + " " + file + ": " + std::strerror(error != 0 ? error : EIO)};
+}
+
+Result<void> replaceFile(const std::string& path, std::string_view bytes,
+                         std::optional<mode_t> mode) {
   std::string temporaryPath;
   const int fd = createTemporary(path, temporaryPath);
-  if (fd < 0) return false;
-  bool ok = (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporaryPath.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  if (fd < 0) return stepFailed("cannot create the temporary file", temporaryPath, errno);
+  std::optional<Failure> failure;
+  errno = 0;
+  if (mode && ::fchmod(fd, *mode) != 0) {
+    failure = stepFailed("cannot give the old file's mode to", temporaryPath, errno);
+  } else if (!writeAll(fd, bytes)) {
+    failure = stepFailed("cannot write", temporaryPath, errno);
+  } else if (::fsync(fd) != 0) {
+    failure = stepFailed("cannot fsync", temporaryPath, errno);
+  }
+  if (::close(fd) != 0 && !failure) failure = stepFailed("cannot close", temporaryPath, errno);
+  if (!failure && ::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    failure = stepFailed(("cannot rename " + temporaryPath + " to").c_str(), path, errno);
+  }
+  if (failure) {
     ::unlink(temporaryPath.c_str());
-    return false;
+    return *failure;
   }
   syncFolderOf(path);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -358,7 +380,7 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 int SettingsFile::readInteger(const std::string& section, const std::string& key,
                               int defaultValue) const {
-  const std::optional<FileBytes> file = readFile(path_);
+  const Result<FileBytes> file = readFile(path_);
   if (!file || !file->exists) return defaultValue;
   CSimpleIniA ini;
   if (!load(ini, file->bytes)) return defaultValue;
@@ -368,27 +390,43 @@ int SettingsFile::readInteger(const std::string& section, const std::string& key
   return parseSettingsInteger(text).value_or(defaultValue);
 }
 
-std::string SettingsFile::problem() const {
+Result<void> SettingsFile::check() const {
   std::string bytes;
   const FileProblem problem = readRegularFile(path_, kFileByteLimit, bytes);
-  if (problem.kind == FileProblem::Kind::System && problem.error == ENOENT) return {};
-  return problem.reason();
+  if (!problem || (problem.kind == FileProblem::Kind::System && problem.error == ENOENT)) return {};
+  reportFailure(DiagnosticArea::Settings, path_ + " cannot be used: " + problem.reason());
+  return Failure{problem.reason()};
 }
 
-bool SettingsFile::writeInteger(const std::string& section, const std::string& key, int value) {
+Result<void> SettingsFile::writeInteger(const std::string& section, const std::string& key,
+                                        int value) {
+  Result<void> stored = store(section, key, value);
+  if (!stored) {
+    stored =
+        Failure{"cannot store " + section + "/" + key + " in " + path_ + ": " + stored.reason()};
+    reportFailure(DiagnosticArea::Settings, stored.reason());
+  }
+  return stored;
+}
+
+Result<void> SettingsFile::store(const std::string& section, const std::string& key, int value) {
   // A link is written through: the new file goes beside its target and replaces the target.
   std::string target;
-  if (followLinks(path_, target)) return false;
+  if (const FileProblem problem = followLinks(path_, target)) {
+    return Failure{"cannot look up " + path_ + ": " + problem.reason()};
+  }
   if (!leftoversRemoved_) {
     leftoversRemoved_ = true;
     removeLeftoverTemporaries(path_);
     if (target != path_) removeLeftoverTemporaries(target);
   }
 
-  const std::optional<FileBytes> file = readFile(target);
-  if (!file) return false;
+  const Result<FileBytes> file = readFile(target);
+  if (!file) return Failure{"cannot read " + target + ": " + file.reason()};
   // Replacing by rename would get past a read-only file, which the user meant to keep as it is.
-  if (file->exists && ::access(target.c_str(), W_OK) != 0) return false;
+  if (file->exists && ::access(target.c_str(), W_OK) != 0) {
+    return stepFailed("may not write", target, errno);
+  }
 
   const std::string text = std::to_string(value);
   std::string edited = withValue(file->bytes, section, key, text);
@@ -397,7 +435,9 @@ bool SettingsFile::writeInteger(const std::string& section, const std::string& k
   // written.
   if (!readsAsExpected(file->bytes, edited, section, key, text)) {
     edited = withSectionAppended(file->bytes, section, key + "=" + text);
-    if (!readsAsExpected(file->bytes, edited, section, key, text)) return false;
+    if (!readsAsExpected(file->bytes, edited, section, key, text)) {
+      return Failure{target + " is laid out so that the new value would not read back"};
+    }
   }
   return replaceFile(target, edited,
                      file->exists ? std::optional<mode_t>(file->mode) : std::nullopt);

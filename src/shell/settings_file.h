@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/result.h"
+
 namespace fgx01 {
 
 // The per-user INI file of integer settings. Nothing is cached: every read loads the file afresh,
@@ -30,19 +32,24 @@ class SettingsFile {
   // defaults too, without waiting on it.
   int readInteger(const std::string& section, const std::string& key, int defaultValue) const;
 
-  // Why the file cannot be used, for a box: "Not a regular file", "File larger than 16 MiB" or
-  // the system's text; empty when the file is a readable regular file or missing (which the first
-  // write creates). With a reason, reads give the defaults and writes fail.
-  std::string problem() const;
+  // Whether the file can be used: a readable regular file, or missing (the first write creates
+  // it). Otherwise the reason for a box, "Not a regular file", "File larger than 16 MiB" or the
+  // system's text, also reported with the path (area Settings); reads then give the defaults and
+  // writes fail.
+  Result<void> check() const;
 
   // Stores value as decimal text. Only the value of that key changes (or one line is added for
   // it); every other byte of the file stays as it was. The new file replaces the old one in a
-  // single rename, so a failure (false) leaves the old file as it was. A symbolic link is written
-  // through: its target is replaced and the link stays. The first write also removes temporary
-  // files that earlier writes left behind.
-  bool writeInteger(const std::string& section, const std::string& key, int value);
+  // single rename, so a failure leaves the old file as it was; its reason names the file and the
+  // step that failed (reading, the temporary file, writing, fsync, the rename) with the system's
+  // text, and is reported (area Settings). A symbolic link is written through: its target is
+  // replaced and the link stays. The first write also removes temporary files that earlier writes
+  // left behind.
+  Result<void> writeInteger(const std::string& section, const std::string& key, int value);
 
  private:
+  Result<void> store(const std::string& section, const std::string& key, int value);
+
   std::string path_;
   bool leftoversRemoved_ = false;
 };

@@ -33,13 +33,13 @@ void TForm1::FormCreate() {
   settings_ = std::make_unique<SettingsFile>(
       QDir(folders_.settings).filePath(QStringLiteral("FGX01.ini")).toStdString());
   SettingsFile& ini = *settings_;
-  const std::string settingsProblem = ini.problem();
-  if (!settingsProblem.empty()) {
+  const Result<void> usable = ini.check();
+  if (!usable) {
     userDialogs().warning(
         this, QStringLiteral("FGX01"),
         QStringLiteral("The settings file %1 cannot be used (%2): the program starts with its "
                        "defaults and will not store its settings.")
-            .arg(QFile::decodeName(ini.path().c_str()), QString::fromStdString(settingsProblem)));
+            .arg(QFile::decodeName(ini.path().c_str()), QString::fromStdString(usable.reason())));
   }
   // Each stored number falls back to the window's own; the window is then kept whole on a
   // screen with a usable size, since the file may hold anything.

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/diagnostics.h"
 #include "core/nearest.h"
 #include "core/number_text.h"
 #include "core/safe_file.h"
@@ -288,19 +289,23 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
                                      SourceSamples& table) {
   using Outcome = LibraryLoadResult::Outcome;
   LibraryLoadResult result;
-  const auto fail = [&result](Outcome outcome, std::string reason) {
+  const auto fail = [&](Outcome outcome, std::string reason) {
     result.outcome = outcome;
     result.reason = std::move(reason);
+    const bool library = outcome != Outcome::IntermediateFileFailed;
+    reportFailure(DiagnosticArea::Files,
+                  (library ? "library file " + libraryFileName : std::string("intermediate file")) +
+                      ": " + result.reason);
     return result;
   };
 
   FileProblem problem;
   const UniqueFd in = openRegularFile(libraryFileName, kLibraryFileByteLimit, problem);
   if (!in) {
-    // A name that does not open says nothing; a FIFO, device, folder or huge file is refused.
+    // A name that does not open says nothing to the user; a FIFO, device, folder or huge file is
+    // refused.
     if (problem.kind == FileProblem::Kind::System) {
-      result.outcome = Outcome::LibraryFileNotOpened;
-      return result;
+      return fail(Outcome::LibraryFileNotOpened, problem.reason());
     }
     return fail(Outcome::LibraryFileReadFailed, problem.reason());
   }
@@ -358,6 +363,8 @@ LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
     LibraryLoadResult result;
     result.outcome = LibraryLoadResult::Outcome::IntermediateFileNotCreated;
     result.reason = problem.reason();
+    reportFailure(DiagnosticArea::Files,
+                  "intermediate file " + intermediateFileName + ": " + result.reason);
     return result;
   }
   const LibraryLoadResult result = loadLibraryFileVia(libraryFileName, intermediate.get(), table);

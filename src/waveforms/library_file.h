@@ -119,6 +119,7 @@ struct LibraryLoadResult {
   bool error = false;  // the error indication, for a load that completed
   std::string reason;  // the system's reason for a failure, or why the file was refused
 };
+// Every outcome but Loaded is also reported with the file and the reason (area Files).
 
 // Both passes with the files: reads `libraryFileName`, writes the intermediate lines to
 // `intermediateFileName` (LF line ends), reads that file back and fills `table`. The library

@@ -118,10 +118,10 @@ TEST_F(CaptureFileBusTest, BothOpensFailForAMissingFolder) {
   const std::string file = (dir_ / "missing" / "capture.bin").string();
   CaptureFileBus bus(file);
   for (const HidAccess access : {HidAccess::Write, HidAccess::Read}) {
-    const HidBus::OpenResult opened = bus.open(file, access);
-    EXPECT_EQ(opened.handle, HidBus::kInvalidHandle);
-    EXPECT_NE(opened.error.find(file), std::string::npos) << opened.error;
-    EXPECT_NE(opened.error.find(std::strerror(ENOENT)), std::string::npos) << opened.error;
+    const Result<HidBus::Handle> opened = bus.open(file, access);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.reason().find(file), std::string::npos) << opened.reason();
+    EXPECT_NE(opened.reason().find(std::strerror(ENOENT)), std::string::npos) << opened.reason();
   }
 }
 
@@ -141,22 +141,24 @@ TEST_F(CaptureFileBusTest, ReadHandleReadsNothing) {
 TEST_F(CaptureFileBusTest, ReadHandleDoesNotWrite) {
   const fs::path file = dir_ / "capture.bin";
   CaptureFileBus bus(file.string());
-  const HidBus::OpenResult opened = bus.open(file.string(), HidAccess::Read);
-  ASSERT_NE(opened.handle, HidBus::kInvalidHandle);
+  const Result<HidBus::Handle> opened = bus.open(file.string(), HidAccess::Read);
+  ASSERT_TRUE(opened) << opened.reason();
   const std::array<std::uint8_t, 3> bytes{1, 2, 3};
-  EXPECT_EQ(bus.write(opened.handle, bytes.data(), bytes.size()), 0u);
+  EXPECT_FALSE(bus.write(*opened, bytes.data(), bytes.size()));
   EXPECT_EQ(fs::file_size(file), 0u);
 }
 
 TEST_F(CaptureFileBusTest, ClosedHandleNoLongerWrites) {
   const fs::path file = dir_ / "capture.bin";
   CaptureFileBus bus(file.string());
-  const HidBus::OpenResult opened = bus.open(file.string(), HidAccess::Write);
-  ASSERT_NE(opened.handle, HidBus::kInvalidHandle);
+  const Result<HidBus::Handle> opened = bus.open(file.string(), HidAccess::Write);
+  ASSERT_TRUE(opened) << opened.reason();
   const std::array<std::uint8_t, 3> bytes{1, 2, 3};
-  EXPECT_EQ(bus.write(opened.handle, bytes.data(), bytes.size()), 3u);
-  bus.close(opened.handle);
-  EXPECT_EQ(bus.write(opened.handle, bytes.data(), bytes.size()), 0u);
+  const Result<std::size_t> written = bus.write(*opened, bytes.data(), bytes.size());
+  ASSERT_TRUE(written) << written.reason();
+  EXPECT_EQ(*written, 3u);
+  bus.close(*opened);
+  EXPECT_FALSE(bus.write(*opened, bytes.data(), bytes.size()));
   EXPECT_EQ(fs::file_size(file), 3u);
 }
 
@@ -203,12 +205,12 @@ TEST_P(CaptureFileSpecial, IsRefusedAtOnceAndLeftAsItIs) {
   {
     const Deadline deadline(std::string("opening a capture file that is a ") +
                             GetParam().situation);
-    EXPECT_EQ(CaptureFileBus::check(file.string()),
+    EXPECT_EQ(CaptureFileBus::check(file.string()).reason(),
               "cannot open " + file.string() + ": Not a regular file");
     for (const HidAccess access : {HidAccess::Write, HidAccess::Read}) {
-      const HidBus::OpenResult opened = bus.open(file.string(), access);
-      EXPECT_EQ(opened.handle, HidBus::kInvalidHandle);
-      EXPECT_EQ(opened.error, "cannot open " + file.string() + ": Not a regular file");
+      const Result<HidBus::Handle> opened = bus.open(file.string(), access);
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(opened.reason(), "cannot open " + file.string() + ": Not a regular file");
     }
     EXPECT_EQ(link.OpenDeviceW(), 0);
     EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x01}), 0u);
@@ -257,20 +259,22 @@ TEST_F(CaptureFileBusTest, LinkToARegularFileAppendsToItsTarget) {
 
 TEST_F(CaptureFileBusTest, CheckCreatesAMissingFileAndKeepsAnExistingOne) {
   const fs::path file = dir_ / "capture.bin";
-  EXPECT_EQ(CaptureFileBus::check(file.string()), "");
+  EXPECT_TRUE(CaptureFileBus::check(file.string()));
   ASSERT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(fs::file_size(file), 0u);
   {
     std::ofstream out(file, std::ios::binary);
     out << "earlier";
   }
-  EXPECT_EQ(CaptureFileBus::check(file.string()), "");
+  EXPECT_TRUE(CaptureFileBus::check(file.string()));
   EXPECT_EQ(fs::file_size(file), 7u);
 }
 
 TEST_F(CaptureFileBusTest, CheckNamesTheReasonForAMissingFolder) {
   const std::string file = (dir_ / "missing" / "capture.bin").string();
-  EXPECT_EQ(CaptureFileBus::check(file), "cannot open " + file + ": " + std::strerror(ENOENT));
+  const Result<void> usable = CaptureFileBus::check(file);
+  EXPECT_FALSE(usable);
+  EXPECT_EQ(usable.reason(), "cannot open " + file + ": " + std::strerror(ENOENT));
   EXPECT_FALSE(fs::exists(file));
 }
 

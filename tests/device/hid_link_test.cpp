@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/expected_frame.h"
+#include "support/recorded_reports.h"
 #include "support/recording_hid_bus.h"
 
 namespace fgx01 {
@@ -370,6 +371,38 @@ TEST(HidLinkClose, DestructorClosesWhatIsStillOpen) {
   }
   EXPECT_TRUE(bus.openHandles().empty());
   EXPECT_EQ(bus.closes.size(), 2u);
+}
+
+TEST(HidLinkReports, FailedWriteNamesThePathAndTheCause) {
+  RecordingHidBus bus;
+  bus.interfaces = {kGenerator};
+  HidLink link(bus);
+  ASSERT_EQ(link.OpenDeviceW(), 0);
+  bus.failWrites = true;
+  bus.writeFailure = "Broken pipe";
+  const RecordedReports recorded;
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14, 0x00}), 0u);
+  ASSERT_EQ(recorded.reports().size(), 1u);
+  EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Hid);
+  EXPECT_EQ(recorded.reports()[0].what, "cannot write a report to /dev/hidraw2: Broken pipe");
+  bus.failWrites = false;
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14, 0x00}), 65u);
+  EXPECT_EQ(recorded.reports().size(), 1u) << "a write that succeeds says nothing";
+}
+
+TEST(HidLinkReports, EachFailedOpenIsReportedWithItsPurpose) {
+  RecordingHidBus bus;
+  bus.interfaces = {kGenerator};
+  bus.failOpen(kGenerator.path, HidAccess::Write, "cannot open /dev/hidraw2: Permission denied");
+  bus.failOpen(kGenerator.path, HidAccess::Read, "cannot open /dev/hidraw2: Device busy");
+  HidLink link(bus);
+  const RecordedReports recorded;
+  link.test0();
+  ASSERT_EQ(recorded.reports().size(), 2u);
+  EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Hid);
+  EXPECT_EQ(recorded.reports()[0].what,
+            "cannot open /dev/hidraw2: Permission denied (for writing)");
+  EXPECT_EQ(recorded.reports()[1].what, "cannot open /dev/hidraw2: Device busy (for reading)");
 }
 
 }  // namespace fgx01

@@ -14,9 +14,9 @@ TEST(HidapiBus, OpeningAMissingNodeFailsAndNamesIt) {
   HidapiBus bus;
   const std::string path = "/dev/fgx01-no-such-hidraw";
   for (const HidAccess access : {HidAccess::Write, HidAccess::Read}) {
-    const HidBus::OpenResult opened = bus.open(path, access);
-    EXPECT_EQ(opened.handle, HidBus::kInvalidHandle);
-    EXPECT_NE(opened.error.find(path), std::string::npos) << opened.error;
+    const Result<HidBus::Handle> opened = bus.open(path, access);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.reason().find(path), std::string::npos) << opened.reason();
   }
 }
 
@@ -24,7 +24,7 @@ TEST(HidapiBus, HandlesNeverHandedOutDoNothing) {
   HidapiBus bus;
   std::array<std::uint8_t, 65> report{};
   for (const HidBus::Handle handle : {HidBus::kInvalidHandle, 0, 5}) {
-    EXPECT_EQ(bus.write(handle, report.data(), report.size()), 0u) << handle;
+    EXPECT_FALSE(bus.write(handle, report.data(), report.size())) << handle;
     EXPECT_EQ(bus.read(handle, report.data(), report.size()), 0u) << handle;
     bus.close(handle);
   }

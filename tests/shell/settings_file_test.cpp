@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -22,6 +23,8 @@
 
 #include "../support/deadline.h"
 #include "../support/file_size_limit.h"
+#include "../support/recorded_reports.h"
+#include "core/result.h"
 #include "core/settings_integer.h"
 
 namespace fgx01 {
@@ -483,15 +486,90 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const std::string old = "[Notes]\nText=" + std::string(8000, 'n') + "\n[Menu]\nSkin=3\n";
   writeText(filePath_, old);
   SettingsFile file = settings();
-  bool written = true;
+  Result<void> written;
   {
     const FileSizeLimit limit(4096);
     written = file.writeInteger("Menu", "Skin", 4);
   }
   EXPECT_FALSE(written);
+  EXPECT_NE(written.reason().find(std::string("cannot write ") + filePath_.string() + ".tmp"),
+            std::string::npos)
+      << written.reason();
+  EXPECT_NE(written.reason().find(std::strerror(EFBIG)), std::string::npos) << written.reason();
   EXPECT_EQ(readText(filePath_), old);
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
   EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 3);
+}
+
+// ---- Why a write failed ----
+
+struct WriteFailureCase {
+  const char* situation;
+  // Prepares the folder and gives the settings file's path.
+  std::function<fs::path(const fs::path& folder)> make;
+  const char* step;  // followed by the path given
+  const char* pathSuffix;
+  const char* cause;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class SettingsWriteFailure : public SettingsFileTest,
+                             public testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(SettingsWriteFailure, NamesTheFileTheStepAndTheCauseOnce) {
+  const WriteFailureCase& c = GetParam();
+  const std::string path = c.make(folder_).string();
+  SettingsFile file(path);
+  const RecordedReports recorded;
+  const Result<void> written = file.writeInteger("Menu", "Skin", 4);
+  ASSERT_FALSE(written);
+  const std::string& reason = written.reason();
+  EXPECT_EQ(reason.rfind("cannot store Menu/Skin in " + path + ": ", 0), 0u) << reason;
+  EXPECT_NE(reason.find(c.step + (" " + path) + c.pathSuffix), std::string::npos) << reason;
+  EXPECT_EQ(reason.substr(reason.size() - std::strlen(c.cause)), c.cause) << reason;
+  ASSERT_EQ(recorded.reports().size(), 1u);
+  EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Settings);
+  EXPECT_EQ(recorded.reports()[0].what, reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SettingsWriteFailure,
+    testing::Values(WriteFailureCase{"folder that is a plain file",
+                                     [](const fs::path& folder) {
+                                       writeText(folder / "Brastel", "not a folder");
+                                       return folder / "Brastel" / "FGX01.ini";
+                                     },
+                                     "cannot look up", ":", "Not a directory"},
+                    WriteFailureCase{
+                        "missing folder",
+                        [](const fs::path& folder) { return folder / "missing" / "FGX01.ini"; },
+                        "cannot create the temporary file", ".tmp", "No such file or directory"},
+                    WriteFailureCase{"folder in the file's place",
+                                     [](const fs::path& folder) {
+                                       fs::create_directory(folder / "FGX01.ini");
+                                       return folder / "FGX01.ini";
+                                     },
+                                     "cannot read", ":", "Not a regular file"},
+                    WriteFailureCase{"file above the size limit",
+                                     [](const fs::path& folder) {
+                                       writeText(folder / "FGX01.ini", "[Menu]\nSkin=3\n");
+                                       fs::resize_file(folder / "FGX01.ini",
+                                                       SettingsFile::kFileByteLimit + 1);
+                                       return folder / "FGX01.ini";
+                                     },
+                                     "cannot read", ":", "File larger than 16 MiB"}));
+
+TEST_F(SettingsFileTest, UnusableFileIsReportedWithItsPath) {
+  fs::create_directory(filePath_);
+  const RecordedReports recorded;
+  const Result<void> usable = settings().check();
+  EXPECT_EQ(usable.reason(), "Not a regular file");
+  ASSERT_EQ(recorded.reports().size(), 1u);
+  EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Settings);
+  EXPECT_EQ(recorded.reports()[0].what, filePath_.string() + " cannot be used: Not a regular file");
 }
 
 // ---- Bytes the program does not own ----
@@ -638,7 +716,7 @@ TEST_P(SettingsSpecialFile, ProblemSaysWhy) {
   if (IsSkipped() || HasFatalFailure()) return;
   const Deadline deadline(std::string("looking at a settings file that is a ") +
                           GetParam().situation);
-  EXPECT_EQ(settings().problem(), "Not a regular file");
+  EXPECT_EQ(settings().check().reason(), "Not a regular file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsSpecialFile, testing::ValuesIn(kSpecialFiles));
@@ -652,24 +730,24 @@ void writeSparse(const fs::path& path, const std::string& text, std::uintmax_t s
 TEST_F(SettingsFileTest, FileUpToTheSizeLimitIsRead) {
   writeSparse(filePath_, "[Menu]\nSkin=3\n", SettingsFile::kFileByteLimit);
   EXPECT_EQ(settings().readInteger("Menu", "Skin", 1), 3);
-  EXPECT_EQ(settings().problem(), "");
+  EXPECT_TRUE(settings().check());
 }
 
 TEST_F(SettingsFileTest, MissingOrOrdinaryFileHasNoProblem) {
-  EXPECT_EQ(settings().problem(), "");
+  EXPECT_TRUE(settings().check());
   writeText(filePath_, "[Menu]\nSkin=3\n");
-  EXPECT_EQ(settings().problem(), "");
+  EXPECT_TRUE(settings().check());
 }
 
 TEST_F(SettingsFileTest, FolderAsTheFileHasAProblem) {
   fs::create_directory(filePath_);
-  EXPECT_EQ(settings().problem(), "Not a regular file");
+  EXPECT_EQ(settings().check().reason(), "Not a regular file");
 }
 
 TEST_F(SettingsFileTest, LargerFileGivesDefaultsAndIsNotRewritten) {
   writeSparse(filePath_, "[Menu]\nSkin=3\n", SettingsFile::kFileByteLimit + 1);
   SettingsFile file = settings();
-  EXPECT_EQ(file.problem(), "File larger than 16 MiB");
+  EXPECT_EQ(file.check().reason(), "File larger than 16 MiB");
   EXPECT_EQ(file.readInteger("Menu", "Skin", 1), 1);
   EXPECT_FALSE(file.writeInteger("Menu", "Skin", 4));
   EXPECT_EQ(fs::file_size(filePath_), SettingsFile::kFileByteLimit + 1);

@@ -19,18 +19,20 @@ std::vector<HidInterfaceInfo> RecordingHidBus::enumerate() {
   return interfaces;
 }
 
-HidBus::OpenResult RecordingHidBus::open(const std::string& path, HidAccess access) {
+Result<HidBus::Handle> RecordingHidBus::open(const std::string& path, HidAccess access) {
   const auto failure = openFailures_.find({path, access});
-  if (failure != openFailures_.end()) return {kInvalidHandle, failure->second};
+  if (failure != openFailures_.end()) return Failure{failure->second};
   const Handle handle = nextHandle_++;
   opens.push_back({path, access, handle});
   open_.insert(handle);
-  return {handle, {}};
+  return handle;
 }
 
-std::size_t RecordingHidBus::write(Handle handle, const std::uint8_t* data, std::size_t length) {
+Result<std::size_t> RecordingHidBus::write(Handle handle, const std::uint8_t* data,
+                                           std::size_t length) {
   writes.push_back({handle, std::vector<std::uint8_t>(data, data + length)});
-  if (failWrites || !open_.contains(handle)) return 0;
+  if (!open_.contains(handle)) return Failure{"handle not open"};
+  if (failWrites) return Failure{writeFailure};
   return length;
 }
 

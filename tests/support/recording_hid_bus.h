@@ -31,7 +31,8 @@ class RecordingHidBus : public HidBus {
   };
 
   std::vector<HidInterfaceInfo> interfaces;  // empty: no device present
-  bool failWrites = false;                   // every write returns 0
+  bool failWrites = false;                   // every write fails with writeFailure
+  std::string writeFailure = "Input/output error";
   // What a read on an open handle copies into the caller's buffer (cut to the buffer's length);
   // the read returns the number of bytes copied.
   std::vector<std::uint8_t> readReport;
@@ -51,8 +52,8 @@ class RecordingHidBus : public HidBus {
   std::set<Handle> openHandles() const { return open_; }
 
   std::vector<HidInterfaceInfo> enumerate() override;
-  OpenResult open(const std::string& path, HidAccess access) override;
-  std::size_t write(Handle handle, const std::uint8_t* data, std::size_t length) override;
+  Result<Handle> open(const std::string& path, HidAccess access) override;
+  Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
 
