@@ -43,7 +43,7 @@ class RemotePanelTest : public FrontPanelTest {
     window = std::make_unique<TForm1>(link, folders, blocks.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    waitForProbe();
+    runStartupTicks();
     window->Remote->Timer5.stop();
     window->Formx1->FastTimer1.stop();
     bus.writes.clear();
