@@ -100,7 +100,7 @@ TEST_F(FineTuneTest, AppliedTrimsSurviveARestart) {
   window.reset();
 
   start();
-  waitForProbe();
+  runStartupTicks();
   EXPECT_EQ(state().trims.Gain_1, 10);
   EXPECT_EQ(state().trims.Offset, 2);
   EXPECT_EQ(state().trims.Gain_2, 5);
@@ -115,7 +115,7 @@ TEST_F(FineTuneTest, StoredTrimOutsideTheSliderIsKeptAsRead) {
   ini.write("[Calibration]\nGain_1=15\nOffset=-3\n");
   ini.close();
   start();
-  waitForProbe();
+  runStartupTicks();
   EXPECT_EQ(state().trims.Gain_1, 15);
   EXPECT_EQ(state().trims.Offset, -3);
   EXPECT_EQ(window->Form8->TrackBar1->value(), 10);

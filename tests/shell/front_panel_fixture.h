@@ -53,15 +53,22 @@ class FrontPanelTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
 
-  // Lets the start-up timer run its three real ticks.
+  // Lets the start-up timer run its three real ticks: for the tests about start-up and its timing.
   void waitForProbe() {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Timer3.isActive(); }, 3000));
+  }
+
+  // Runs the start-up ticks at once, up to the probe that stops the timer, for the tests that are
+  // not about start-up: the same sequence without waiting 0.6 s for it.
+  void runStartupTicks() {
+    for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
+    ASSERT_FALSE(window->Timer3.isActive()) << "the third tick runs the probe";
   }
 
   void startConnected() {
     plugGenerator();
     start();
-    waitForProbe();
+    runStartupTicks();
     bus.writes.clear();
   }
 

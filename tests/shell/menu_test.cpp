@@ -54,7 +54,7 @@ TEST_F(MenuTest, NeutralSkinIsStoredAsSevenAndTickedAfterARestart) {
   window->close();
   window.reset();
   start();
-  waitForProbe();
+  runStartupTicks();
   for (std::size_t i = 0; i < window->SkinItems.size(); ++i) {
     EXPECT_EQ(window->SkinItems[i]->isChecked(), i == 6) << i;
   }

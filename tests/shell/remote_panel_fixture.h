@@ -46,7 +46,7 @@ class RemotePanelTest : public FrontPanelTest {
     window = buildFrontPanel(link, folders, blocks.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    waitForProbe();
+    runStartupTicks();
     window->Remote->Timer5.stop();
     window->Formx1->FastTimer1.stop();
     bus.writes.clear();

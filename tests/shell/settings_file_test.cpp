@@ -23,6 +23,7 @@
 
 #include "../support/deadline.h"
 #include "../support/file_size_limit.h"
+#include "../support/other_user.h"
 #include "../support/recorded_reports.h"
 #include "core/result.h"
 #include "core/settings_integer.h"
@@ -65,8 +66,21 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-bool runningAsRoot() {
-  return ::geteuid() == 0;
+// Permission bits do not stop root: as root, check runs in a child process as the other user, to
+// whom folder and everything in it are given first. Whether check returned true.
+bool checkedWithoutRoot(const fs::path& folder, const std::function<bool()>& check) {
+  if (!canSwitchUser()) return check();
+  std::vector<fs::path> paths = {folder};
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) paths.push_back(entry.path());
+  for (const fs::path& path : paths) {
+    if (::lchown(path.c_str(), kOtherUser, kOtherGroup) != 0) {
+      ADD_FAILURE() << "cannot give " << path << " away: " << std::strerror(errno);
+      return false;
+    }
+  }
+  const int status = runAsOtherUser(check);
+  if (status != 0 && status != 1) ADD_FAILURE() << "the check could not run as user " << kOtherUser;
+  return status == 0;
 }
 
 class SettingsFileTest : public testing::Test {
@@ -460,24 +474,26 @@ TEST_F(SettingsFileTest, WriteToAPathThatIsAFolderFails) {
 }
 
 TEST_F(SettingsFileTest, WriteIntoReadOnlyFolderFailsAndKeepsTheFile) {
-  if (runningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
   const std::string old = "[ScopeMainForm]\nTop=1\n";
   writeText(filePath_, old);
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-  SettingsFile file = settings();
-  EXPECT_FALSE(file.writeInteger("ScopeMainForm", "Top", 6));
+  EXPECT_TRUE(checkedWithoutRoot(folder_, [this] {
+    SettingsFile file = settings();
+    return !file.writeInteger("ScopeMainForm", "Top", 6);
+  })) << "the write must fail";
   fs::permissions(folder_, fs::perms::owner_all);
   EXPECT_EQ(readText(filePath_), old);
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
 }
 
 TEST_F(SettingsFileTest, WriteToReadOnlyFileFailsAndKeepsIt) {
-  if (runningAsRoot()) GTEST_SKIP() << "permission bits do not stop root";
   const std::string old = "[ScopeMainForm]\nTop=1\n";
   writeText(filePath_, old);
   fs::permissions(filePath_, fs::perms::owner_read);
-  SettingsFile file = settings();
-  EXPECT_FALSE(file.writeInteger("ScopeMainForm", "Top", 6));
+  EXPECT_TRUE(checkedWithoutRoot(folder_, [this] {
+    SettingsFile file = settings();
+    return !file.writeInteger("ScopeMainForm", "Top", 6);
+  })) << "the write must fail";
   EXPECT_EQ(readText(filePath_), old);
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01.ini"}));
 }
