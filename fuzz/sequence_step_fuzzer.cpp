@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/generator_limits.h"
 #include "waveforms/sequence_step.h"
 
 using namespace fgx01;
@@ -27,7 +28,7 @@ void checkPlayed(const StepValues& values) {
   require(std::isfinite(values.frequency) && std::isfinite(values.offset) &&
               std::isfinite(values.voltage) && std::isfinite(values.time),
           "a value read is not finite");
-  require(!(values.functionCode == 2 && values.frequency > kSquareMaximumHertz),
+  require(!(values.functionCode == 2 && values.frequency > kSquareMaximumHz),
           "a square step above 100 kHz is played");
   const int played = playedWaveformCode(values.functionCode);
   require(played >= 1 && played <= 3, "played waveform outside 1..3");
@@ -63,7 +64,7 @@ void checkLine(std::u16string_view line) {
     require(field.size() <= kStepFieldCut, "field longer than its cut");
   }
   if (step.kind == StepLineKind::SquareTooFast) {
-    require(step.values.functionCode == 2 && step.values.frequency > kSquareMaximumHertz,
+    require(step.values.functionCode == 2 && step.values.frequency > kSquareMaximumHz,
             "square warning without a fast square");
   }
   if (step.kind == StepLineKind::Step) checkPlayed(step.values);
