@@ -10,13 +10,20 @@
 
 namespace fgx01 {
 
-CaptureFileBus::CaptureFileBus(std::string filePath) : filePath_(std::move(filePath)) {}
+CaptureFileBus::CaptureFileBus(std::string filePath)
+    : filePath_(std::move(filePath)), unpluggedMarker_(filePath_ + ".unplugged") {}
+
+bool CaptureFileBus::unplugged() const {
+  struct stat status {};
+  return ::lstat(unpluggedMarker_.c_str(), &status) == 0;
+}
 
 CaptureFileBus::~CaptureFileBus() {
   for (const auto& entry : files_) ::close(entry.second.fd);
 }
 
 std::vector<HidInterfaceInfo> CaptureFileBus::enumerate() {
+  if (unplugged()) return {};
   return {HidInterfaceInfo{filePath_, 0xfedc, 0x0e01}};
 }
 
@@ -57,8 +64,10 @@ Result<void> CaptureFileBus::check(const std::string& filePath) {
 // The read side opens the file too, though nothing is ever read from it: a file that cannot be
 // written then fails both opens, just as an inaccessible device node would.
 Result<HidBus::Handle> CaptureFileBus::open(const std::string& path, HidAccess access) {
+  if (unplugged()) return Failure{"cannot open " + path + ": " + std::strerror(ENODEV)};
   const Result<int> fd = openCaptureFile(path);
   if (!fd) return Failure{fd.reason()};
+  const std::lock_guard lock(mutex_);
   const Handle handle = nextHandle_++;
   files_.emplace(handle, OpenFile{*fd, access});
   return handle;
@@ -66,9 +75,11 @@ Result<HidBus::Handle> CaptureFileBus::open(const std::string& path, HidAccess a
 
 Result<std::size_t> CaptureFileBus::write(Handle handle, const std::uint8_t* data,
                                           std::size_t length) {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(handle);
   if (it == files_.end()) return Failure{"no open handle " + std::to_string(handle)};
   if (it->second.access != HidAccess::Write) return Failure{"handle opened for reading"};
+  if (unplugged()) return Failure{std::strerror(ENODEV)};
   // Straight to the file, no buffering: a crash still leaves every report sent so far.
   std::size_t done = 0;
   while (done < length) {
@@ -86,6 +97,7 @@ std::size_t CaptureFileBus::read(Handle, std::uint8_t*, std::size_t) {
 }
 
 void CaptureFileBus::close(Handle handle) {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(handle);
   if (it == files_.end()) return;
   ::close(it->second.fd);

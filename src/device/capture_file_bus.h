@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "device/hid_bus.h"
@@ -12,6 +13,10 @@ namespace fgx01 {
 // can be checked byte for byte afterwards. Reading yields nothing. The file is created when it
 // is missing; an existing one must be a regular file (a FIFO or device is refused, never waited
 // on), so that a capture is always a file that can be read back.
+//
+// While a file named FILE.unplugged exists the generator is pulled out: it is not listed, does not
+// open, and writes fail as on a removed device; removing that file plugs it in again. Writes and
+// closes may run on another thread than listing and opening.
 class CaptureFileBus : public HidBus {
  public:
   explicit CaptureFileBus(std::string filePath);
@@ -36,7 +41,11 @@ class CaptureFileBus : public HidBus {
     HidAccess access;
   };
 
+  bool unplugged() const;
+
   std::string filePath_;
+  std::string unpluggedMarker_;
+  std::mutex mutex_;  // guards files_ and nextHandle_
   std::map<Handle, OpenFile> files_;
   Handle nextHandle_ = 0;
 };

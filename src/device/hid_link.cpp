@@ -14,6 +14,10 @@ std::string hidIdentityText(const HidInterfaceInfo& info) {
   return info.path + ids;
 }
 
+bool isGeneratorInterface(const HidInterfaceInfo& info) {
+  return hidIdentityText(info).find(kGeneratorMatchText) != std::string::npos;
+}
+
 namespace {
 
 HidBus::Handle handleOrNone(const Result<HidBus::Handle>& opened, const char* purpose) {
@@ -33,7 +37,7 @@ HidLink::~HidLink() {
 UsbOpenResult HidLink::USBOpen() {
   UsbOpenResult result;
   for (const HidInterfaceInfo& info : bus_.enumerate()) {
-    if (hidIdentityText(info).find(kGeneratorMatchText) == std::string::npos) continue;
+    if (!isGeneratorInterface(info)) continue;
     result.matched = true;
     result.path = info.path;
     const Result<HidBus::Handle> writeOpen = bus_.open(info.path, HidAccess::Write);
@@ -63,6 +67,10 @@ void HidLink::test0() {
   if (deviceOpen_) return;
   notConnected_ = true;
   if (OpenDeviceW() != -1) notConnected_ = false;
+  failedWrites_ = 0;
+  setState(notConnected_                 ? LinkState::NoGenerator
+           : lastOpenResult_.unavailable ? LinkState::NoAccess
+                                         : LinkState::Connected);
 }
 
 void HidLink::USBWrite(std::span<const std::uint8_t> packet) {
@@ -72,11 +80,15 @@ void HidLink::USBWrite(std::span<const std::uint8_t> packet) {
 std::size_t HidLink::USBWriteG(std::span<const std::uint8_t> packet) {
   if (packet.empty() || writeHandle_ == HidBus::kInvalidHandle) return 0;
   const HidReport report = frameHidReport(packet);
-  const Result<std::size_t> written = bus_.write(writeHandle_, report.data(), report.size());
+  const HidBus::Handle handle = writeHandle_;
+  const Result<std::size_t> written = bus_.write(handle, report.data(), report.size());
   if (!written) {
-    reportFailure(DiagnosticArea::Hid,
-                  "cannot write a report to " + devicePath_ + ": " + written.reason());
+    writeFailed(handle, written.reason());
     return 0;
+  }
+  if (*written != report.size()) {
+    writeFailed(handle, "only " + std::to_string(*written) + " of " +
+                            std::to_string(report.size()) + " bytes written");
   }
   return *written;
 }
@@ -92,6 +104,54 @@ std::size_t HidLink::USBReadG(std::span<std::uint8_t, kHidPayloadMax> destinatio
 
 void HidLink::USBClose() {
   closeHandles();
+}
+
+bool HidLink::interfaceAdded() {
+  if (state_ == LinkState::NotSearched || state_ == LinkState::Connected) return false;
+  return search();
+}
+
+void HidLink::interfaceRemoved(const std::string& path) {
+  if ((state_ == LinkState::Connected || state_ == LinkState::NoAccess) && path == devicePath_) {
+    disconnect();
+  }
+}
+
+void HidLink::writeFailed(HidBus::Handle handle, const std::string& reason) {
+  if (handle == HidBus::kInvalidHandle || handle != writeHandle_) return;
+  reportFailure(DiagnosticArea::Hid, "cannot write a report to " + devicePath_ + ": " + reason);
+  const std::vector<HidInterfaceInfo> listed = bus_.enumerate();
+  const bool stillListed = std::any_of(listed.begin(), listed.end(), [this](const auto& info) {
+    return info.path == devicePath_ && isGeneratorInterface(info);
+  });
+  if (!stillListed) {
+    reportFailure(DiagnosticArea::Hid, "the generator at " + devicePath_ + " is gone");
+    disconnect();
+    return;
+  }
+  ++failedWrites_;
+  if (listener_) listener_();
+}
+
+bool HidLink::search() {
+  const UsbOpenResult found = USBOpen();
+  if (!found.matched) return false;
+  deviceOpen_ = !found.unavailable;
+  failedWrites_ = 0;
+  setState(found.unavailable ? LinkState::NoAccess : LinkState::Connected);
+  return deviceOpen_;
+}
+
+void HidLink::disconnect() {
+  closeHandles();
+  deviceOpen_ = false;
+  setState(LinkState::Disconnected);
+}
+
+void HidLink::setState(LinkState state) {
+  if (state_ == state) return;
+  state_ = state;
+  if (listener_) listener_();
 }
 
 void HidLink::closeHandles() {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "device/hid_bus.h"
 #include "device/hid_report.h"
@@ -15,6 +17,18 @@ std::string hidIdentityText(const HidInterfaceInfo& info);
 
 inline constexpr const char* kGeneratorMatchText = "vid_fedc&pid_0e01";
 
+// Whether an interface is the generator's: the one place the match is made.
+bool isGeneratorInterface(const HidInterfaceInfo& info);
+
+// Where the link stands with the generator.
+enum class LinkState {
+  NotSearched,   // before the start-up probe
+  Connected,     // a generator is open and takes reports
+  NoGenerator,   // none was found yet: demonstration
+  NoAccess,      // one is there, but its device node cannot be opened
+  Disconnected,  // the one that was open is gone
+};
+
 // Outcome of a search for the generator.
 struct UsbOpenResult {
   bool matched = false;      // a matching interface was seen (the search's answer)
@@ -24,9 +38,10 @@ struct UsbOpenResult {
 };
 
 // The process-wide link to the generator: finds it on the bus, keeps the write and read handles
-// of the last matching interface and carries packets to it as 65-byte reports. A failed open or
-// write is reported through reportFailure() (area Hid) and otherwise goes unnoticed: nothing is
-// retried or queued.
+// of the last matching interface and carries packets to it as 65-byte reports. It follows the
+// generator being plugged in and pulled out (told so by a watcher of the bus) and looks at the bus
+// again when a write fails. A failed open or write is reported through reportFailure() (area
+// Hid); nothing is retried or queued.
 class HidLink {
  public:
   explicit HidLink(HidBus& bus);
@@ -49,6 +64,27 @@ class HidLink {
   std::size_t USBReadG(std::span<std::uint8_t, kHidPayloadMax> destination);
   void USBClose();
 
+  // Something was added to the bus. When no generator is open (and the start-up probe has made
+  // the first search), searches again. True when that opened a generator: it has heard nothing
+  // yet, so the caller sends it the panel's state.
+  bool interfaceAdded();
+  // The interface at path is gone. When it is the generator's, its handles are closed and the
+  // link is Disconnected; another path changes nothing.
+  void interfaceRemoved(const std::string& path);
+  // A write on handle failed or came out short, now or later (a bus that writes on a thread of
+  // its own tells afterwards). For the current write handle the cause is logged and the bus is
+  // looked at again: the generator's path gone means Disconnected; still listed, the handles stay
+  // and the failure is counted. Failures of handles closed since are old news and ignored.
+  void writeFailed(HidBus::Handle handle, const std::string& reason);
+
+  // Told whenever state() or failedWrites() changes.
+  void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+  LinkState state() const { return state_; }
+  // The generator's path while one is open or was seen.
+  const std::string& devicePath() const { return devicePath_; }
+  // Writes that failed since the generator was opened.
+  int failedWrites() const { return failedWrites_; }
+
   bool deviceOpen() const { return deviceOpen_; }
   bool notConnected() const { return notConnected_; }
   // The result of the last search, so start-up can tell a user why nothing will be sent.
@@ -56,6 +92,10 @@ class HidLink {
 
  private:
   void closeHandles();
+  void setState(LinkState state);
+  void disconnect();
+  // Opens the generator if the bus lists one; the state follows what was found.
+  bool search();
 
   HidBus& bus_;
   HidBus::Handle writeHandle_ = HidBus::kInvalidHandle;
@@ -64,6 +104,9 @@ class HidLink {
   bool deviceOpen_ = false;
   bool notConnected_ = false;
   UsbOpenResult lastOpenResult_;
+  LinkState state_ = LinkState::NotSearched;
+  int failedWrites_ = 0;
+  std::function<void()> listener_;
 };
 
 }  // namespace fgx01

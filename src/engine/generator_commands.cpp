@@ -15,7 +15,10 @@ bool GeneratorCommands::maySend() const {
 }
 
 void GeneratorCommands::Button1Click() {
-  if (!maySend()) return;
+  if (!maySend()) {
+    noteHeldBack();
+    return;
+  }
   state_.levelImage[3] = state_.sweepRunning ? 1 : 0;
   state_.levelImage[4] = state_.outputOff ? 0 : 1;
   state_.levelImage[5] = static_cast<std::uint8_t>(waveformCode(state_.waveformKind));
@@ -25,7 +28,10 @@ void GeneratorCommands::Button1Click() {
 }
 
 void GeneratorCommands::Button2Click() {
-  if (!maySend()) return;
+  if (!maySend()) {
+    noteHeldBack();
+    return;
+  }
   const FrequencyProgram program = computeFrequencyProgram(state_);
   const bool squareOn = levelWritten_ &&
                         lastLevel_[kLevelWaveformByte] == waveformCode(WaveformKind::Square) &&

@@ -29,6 +29,14 @@ class GeneratorCommands {
   void sendCloseCommand();
   bool closed() const { return closed_; }
 
+  // A packet was due while nothing could be sent (no generator open yet, or demonstration): the
+  // generator has not heard the panel's latest state. Cleared once the whole state is sent.
+  bool heldBack() const { return heldBack_; }
+  void noteHeldBack() {
+    if (!closed_) heldBack_ = true;
+  }
+  void clearHeldBack() { heldBack_ = false; }
+
  private:
   GeneratorState& state_;
   HidLink& link_;
@@ -36,6 +44,7 @@ class GeneratorCommands {
   // The level packet the generator holds, as last written.
   LevelPacket lastLevel_{};
   bool levelWritten_ = false;
+  bool heldBack_ = false;
 };
 
 }  // namespace fgx01

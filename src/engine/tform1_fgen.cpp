@@ -47,6 +47,23 @@ void TForm1_fgen::FormCreate() {
   tables_.sine_count();
   state_.outputOff = true;
   Timer8Timer();
+  // The start values are what a generator has before it hears anything.
+  commands_.clearHeldBack();
+}
+
+void TForm1_fgen::sendPanelState() {
+  commands_.clearHeldBack();
+  state_.levelChanged = false;
+  state_.frequencyChanged = true;
+  // With the output off the apply step sends levels only; a generator that has just appeared
+  // needs the frequency too.
+  if (state_.outputOff) commands_.Button2Click();
+  Timer8Timer();
+}
+
+bool TForm1_fgen::deviceOpen() {
+  if (!link_.deviceOpen()) commands_.noteHeldBack();
+  return link_.deviceOpen();
 }
 
 void TForm1_fgen::FormClose(const QString& programFolder) {
@@ -117,25 +134,25 @@ void TForm1_fgen::Curve() {
 }
 
 void TForm1_fgen::timer77() {
-  if (!link_.deviceOpen() || state_.levelChanged) return;
+  if (!deviceOpen() || state_.levelChanged) return;
   state_.logarithmicSweep = c_.Log->isChecked();
   commands_.Button2Click();
   asetus();
 }
 
 void TForm1_fgen::timer99() {
-  if (!link_.deviceOpen()) return;
+  if (!deviceOpen()) return;
   state_.levelImage[4] = 0;
   timer66();
 }
 
 void TForm1_fgen::timer66() {
-  if (!link_.deviceOpen()) return;
+  if (!deviceOpen()) return;
   asetus();
 }
 
 void TForm1_fgen::Disable() {
-  if (link_.deviceOpen()) {
+  if (deviceOpen()) {
     state_.levelImage[2] = 0;
     state_.levelImage[4] = 0;
     timer66();

@@ -41,6 +41,10 @@ class TForm1_fgen : public QObject {
   void setSweepToggle(fgx01::SweepModeSwitch* toggle) { sweepToggle_ = toggle; }
 
   void FormCreate();
+  // A generator has just been opened: it gets what the panel shows, through the apply step, the
+  // frequency packet then the level packet, the output on or off as the panel has it. A pending
+  // deferred apply is taken along.
+  void sendPanelState();
   // Program exit: the close command, then back to the program folder.
   void FormClose(const QString& programFolder);
 
@@ -104,6 +108,8 @@ class TForm1_fgen : public QObject {
   void paintSweepText(const QString& text);
 
  private:
+  // The link's device-open flag; when it is clear, notes that the panel's change was held back.
+  bool deviceOpen();
   void selectRange(int rangeCode);
   void takeRangeRow(const fgx01::FrequencyRange& range);
   void selectBasicWaveform(QAbstractButton* button, fgx01::WaveformKind kind);

@@ -116,6 +116,7 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
   buildOutputGroup(client);
   buildWaveformButtons(client);
   buildMenu();
+  buildConnectionStatus();
   Timer91.setInterval(100);
   Timer3.setInterval(200);
   wireControls();
@@ -131,7 +132,10 @@ void TForm1::attach(const Windows& windows) {
   Remote = windows.remote;
 }
 
-TForm1::~TForm1() = default;
+// The link outlives the window: it must not tell a window that is gone.
+TForm1::~TForm1() {
+  link_.setListener({});
+}
 
 void TForm1::buildFrequencyGroup(QWidget* client) {
   GroupBox2 = new QGroupBox(QStringLiteral("Frequency"), client);

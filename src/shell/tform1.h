@@ -169,11 +169,18 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void Timer3Timer();
   void applySkin(int number);
 
+  // The generator plugged in and pulled out, as a watcher of the bus tells it.
+  void generatorInterfaceAdded();
+  void generatorInterfaceRemoved(const QByteArray& path);
+  // Always in view: whether a generator is connected (details on hover).
+  QLabel* connectionStatus() const { return connectionStatus_; }
+
  signals:
+  // The start-up probe has searched the bus: from here on a watcher of the bus reports changes.
+  void probeDone();
   // The close sequence has run (close command sent, settings stored): the program ends now.
   void closeSequenceDone();
 
- public:
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -194,6 +201,8 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void FormClose();
   bool storeSettings();
   void stopEveryTimer();
+  void buildConnectionStatus();
+  void showConnection();
 
   fgx01::HidLink& link_;
   fgx01::ProgramFolders folders_;
@@ -202,6 +211,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   int startupTicks_ = 0;
   bool closed_ = false;
   bool calibrationRead_ = false;
+  QLabel* connectionStatus_ = nullptr;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
 };

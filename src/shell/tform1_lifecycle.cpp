@@ -71,21 +71,26 @@ void TForm1::Timer3Timer() {
   Form8->showTrims();
   applySkin(skinNumber_);
   link_.test0();
+  emit probeDone();
+  // A click or a remote command before the probe changed the panel while nothing could be sent.
+  if (link_.state() == LinkState::Connected && engine_->commands().heldBack()) {
+    engine_->sendPanelState();
+  }
   const QPoint boxCorner = frameGeometry().topLeft() + QPoint(63, 100);
   if (link_.notConnected()) {
     userDialogs().information(this, QStringLiteral("No FGX01 connected."), boxCorner);
-    engine_->state().demoMode = true;
   } else if (link_.lastOpenResult().unavailable) {
     const UsbOpenResult& found = link_.lastOpenResult();
     userDialogs().warning(
         this, QStringLiteral("Warning"),
         QStringLiteral("The FGX01 was found at %1 but cannot be opened:\n%2\n\n"
                        "Your user needs access to the device: install the udev rule that comes "
-                       "with the program (see README), then plug the generator in again and "
-                       "restart the program.\n\nThe program runs in demonstration mode.")
+                       "with the program (see README), then plug the generator in again.\n\n"
+                       "Until then the program runs in demonstration mode.")
             .arg(QString::fromStdString(found.path), QString::fromStdString(found.error)));
-    engine_->state().demoMode = true;
   }
+  // A generator plugged in while a box was open has been taken up already.
+  if (link_.state() != LinkState::Connected) engine_->state().demoMode = true;
   startupTicks_ = 0;
 }
 
