@@ -406,3 +406,128 @@ TEST(HidLinkReports, EachFailedOpenIsReportedWithItsPurpose) {
 }
 
 }  // namespace fgx01
+
+namespace fgx01 {
+
+namespace {
+
+// A link past its start-up probe, over a bus without a generator, counting what its listener
+// hears.
+struct ProbedLink {
+  explicit ProbedLink(bool generatorAtStart) {
+    if (generatorAtStart) bus.interfaces = {kGenerator};
+    link.setListener([this] { ++heard; });
+    link.test0();
+  }
+  RecordingHidBus bus;
+  HidLink link{bus};
+  int heard = 0;
+};
+
+}  // namespace
+
+TEST(HidLinkHotplug, NothingIsSearchedBeforeTheStartupProbe) {
+  RecordingHidBus bus;
+  bus.interfaces = {kGenerator};
+  HidLink link(bus);
+  EXPECT_FALSE(link.interfaceAdded());
+  EXPECT_EQ(bus.enumerateCalls, 0);
+  EXPECT_EQ(link.state(), LinkState::NotSearched);
+}
+
+TEST(HidLinkHotplug, PluggedInPulledOutAndPluggedInAgain) {
+  ProbedLink p(false);
+  EXPECT_EQ(p.link.state(), LinkState::NoGenerator);
+
+  p.bus.interfaces = {kKeyboard};
+  EXPECT_FALSE(p.link.interfaceAdded()) << "another device came";
+  EXPECT_EQ(p.link.state(), LinkState::NoGenerator);
+
+  p.bus.interfaces = {kKeyboard, kGenerator};
+  p.heard = 0;
+  EXPECT_TRUE(p.link.interfaceAdded());
+  EXPECT_EQ(p.link.state(), LinkState::Connected);
+  EXPECT_TRUE(p.link.deviceOpen());
+  EXPECT_EQ(p.link.devicePath(), kGenerator.path);
+  EXPECT_EQ(p.heard, 1);
+  EXPECT_FALSE(p.link.interfaceAdded()) << "one generator at a time; it is open already";
+
+  p.link.interfaceRemoved(kKeyboard.path);
+  EXPECT_EQ(p.link.state(), LinkState::Connected) << "another path went";
+
+  p.bus.interfaces = {kKeyboard};
+  p.link.interfaceRemoved(kGenerator.path);
+  EXPECT_EQ(p.link.state(), LinkState::Disconnected);
+  EXPECT_FALSE(p.link.deviceOpen());
+  EXPECT_TRUE(p.bus.openHandles().empty()) << "both handles closed";
+  p.bus.writes.clear();
+  p.link.USBWrite(std::vector<std::uint8_t>{14, 5});
+  EXPECT_TRUE(p.bus.writes.empty()) << "nothing is written to a generator that is gone";
+
+  p.bus.interfaces = {kKeyboard, kGenerator};
+  EXPECT_TRUE(p.link.interfaceAdded());
+  EXPECT_EQ(p.link.state(), LinkState::Connected);
+  p.link.USBWrite(std::vector<std::uint8_t>{14, 5});
+  ASSERT_EQ(p.bus.writes.size(), 1u);
+  EXPECT_EQ(p.bus.pathOf(p.bus.writes[0].handle), kGenerator.path);
+}
+
+TEST(HidLinkHotplug, AGeneratorThatCannotBeOpenedIsNoAccessUntilItCan) {
+  ProbedLink p(false);
+  p.bus.interfaces = {kGenerator};
+  p.bus.failOpen(kGenerator.path, HidAccess::Write, "Permission denied");
+  p.bus.failOpen(kGenerator.path, HidAccess::Read, "Permission denied");
+  EXPECT_FALSE(p.link.interfaceAdded());
+  EXPECT_EQ(p.link.state(), LinkState::NoAccess);
+  EXPECT_FALSE(p.link.deviceOpen());
+  EXPECT_EQ(p.link.lastOpenResult().error, "Permission denied");
+
+  RecordingHidBus granted;  // a udev rule applied: the same node opens now
+  granted.interfaces = {kGenerator};
+  HidLink later(granted);
+  later.test0();
+  EXPECT_EQ(later.state(), LinkState::Connected);
+}
+
+TEST(HidLinkHotplug, AFailedWriteLooksAtTheBusAgain) {
+  struct Case {
+    const char* name;
+    bool stillListed;
+    LinkState after;
+    int failures;
+  };
+  const Case cases[] = {
+      {"path still listed: keep the handles, count it", true, LinkState::Connected, 1},
+      {"path gone: disconnected", false, LinkState::Disconnected, 0},
+  };
+  for (const Case& c : cases) {
+    ProbedLink p(true);
+    ASSERT_EQ(p.link.state(), LinkState::Connected) << c.name;
+    p.bus.failWrites = true;
+    if (!c.stillListed) p.bus.interfaces.clear();
+    const int enumerations = p.bus.enumerateCalls;
+    p.heard = 0;
+    EXPECT_EQ(p.link.USBWriteG(std::vector<std::uint8_t>{14, 2}), 0u) << c.name;
+    EXPECT_EQ(p.bus.enumerateCalls, enumerations + 1) << c.name << ": looked once";
+    EXPECT_EQ(p.link.state(), c.after) << c.name;
+    EXPECT_EQ(p.link.failedWrites(), c.failures) << c.name;
+    EXPECT_EQ(p.link.deviceOpen(), c.stillListed) << c.name;
+    EXPECT_EQ(p.heard, 1) << c.name;
+  }
+}
+
+TEST(HidLinkHotplug, AFailureOfAHandleClosedSinceIsOldNews) {
+  ProbedLink p(true);
+  const Handle before = openedHandle(p.bus, kGenerator.path, HidAccess::Write);
+  p.bus.interfaces.clear();
+  p.link.interfaceRemoved(kGenerator.path);
+  p.bus.interfaces = {kGenerator};
+  ASSERT_TRUE(p.link.interfaceAdded());
+  const int enumerations = p.bus.enumerateCalls;
+  p.link.writeFailed(before, "No such device");
+  EXPECT_EQ(p.link.state(), LinkState::Connected);
+  EXPECT_EQ(p.link.failedWrites(), 0);
+  EXPECT_EQ(p.bus.enumerateCalls, enumerations) << "not even looked at";
+}
+
+}  // namespace fgx01
