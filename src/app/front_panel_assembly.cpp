@@ -1,6 +1,7 @@
 #include "app/front_panel_assembly.h"
 
 #include "device/hid_link.h"
+#include "device/hotplug_watcher.h"
 #include "engine/tform1_fgen.h"
 #include "engine/tform8.h"
 #include "remote/fgx200_poller.h"
@@ -15,7 +16,7 @@
 namespace fgx01 {
 
 std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
-                                        RemoteBlocks* remote) {
+                                        RemoteBlocks* remote, HotplugWatcher* watcher) {
   auto window = std::make_unique<TForm1>(link, folders);
   TForm1* const parent = window.get();
   // The engine object exists from here on, but it initialises itself last, once every window it
@@ -37,6 +38,13 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
     windows.remote = new Fgx200Poller(remote->FGX200Data(), *window, loadLibrary, parent);
   }
   window->attach(windows);
+  if (watcher != nullptr) {
+    QObject::connect(watcher, &HotplugWatcher::interfaceAdded, parent,
+                     &TForm1::generatorInterfaceAdded);
+    QObject::connect(watcher, &HotplugWatcher::interfaceRemoved, parent,
+                     &TForm1::generatorInterfaceRemoved);
+    QObject::connect(parent, &TForm1::probeDone, watcher, [watcher] { watcher->start(); });
+  }
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return window;

@@ -8,14 +8,18 @@
 namespace fgx01 {
 
 class HidLink;
+class HotplugWatcher;
 class RemoteBlocks;
 
 // Builds the main window and every object that works with it, in start-up order: the main window
 // (which reads its settings and starts the start-up timer), the engine object, Fine Tune, the
 // sweep toggle, Wave Sequence, the remote pollers, and last the engine's own initialisation,
 // which writes into the main window's controls. Everything else is a child of the window.
-// remote may be null: the window then runs without the remote-control pollers.
+// remote may be null: the window then runs without the remote-control pollers. watcher, when
+// given, starts with the start-up probe and tells the window of the generator plugged in and
+// pulled out.
 std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
-                                        RemoteBlocks* remote = nullptr);
+                                        RemoteBlocks* remote = nullptr,
+                                        HotplugWatcher* watcher = nullptr);
 
 }  // namespace fgx01

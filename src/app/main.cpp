@@ -10,9 +10,8 @@
 #include "app/front_panel_assembly.h"
 #include "app/unix_signals.h"
 #include "core/log_categories.h"
+#include "app/generator_connection.h"
 #include "device/capture_file_bus.h"
-#include "device/hid_link.h"
-#include "device/hidapi_bus.h"
 #include "panel/user_dialogs.h"
 #include "remote/remote_blocks.h"
 
@@ -37,7 +36,8 @@ Options parseArguments(int argc, char* argv[]) {
   const QCommandLineOption virtualDevice(
       QStringLiteral("virtual-device"),
       QStringLiteral("Act as if a generator were connected: append every 65-byte report the "
-                     "program sends to <file> instead of searching the USB bus."),
+                     "program sends to <file> instead of searching the USB bus. While "
+                     "<file>.unplugged exists, the generator counts as pulled out."),
       QStringLiteral("file"));
   parser.addOption(virtualDevice);
   parser.process(arguments);
@@ -91,23 +91,21 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  std::unique_ptr<HidBus> bus;
-  if (options.virtualDevice) {
-    bus = std::make_unique<CaptureFileBus>(capturePath);
-  } else {
-    bus = std::make_unique<HidapiBus>();
-  }
-  HidLink link(*bus);
-
-  const std::unique_ptr<TForm1> window = buildFrontPanel(link, programFolders(), remote.get());
+  GeneratorConnection generator(capturePath);
+  const std::unique_ptr<TForm1> window =
+      buildFrontPanel(generator.link(), programFolders(), remote.get(), &generator.watcher());
   QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, window.get(),
                    &QWidget::close);
   QObject::connect(window.get(), &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
+  int exitCode = 0;
   if (terminationSignals.requested()) {
     // A signal came while the window was being made: nothing to wait for.
     window->close();
-    return 0;
+  } else {
+    window->show();
+    exitCode = QApplication::exec();
   }
-  window->show();
-  return QApplication::exec();
+  // The close command may still be on its way to the generator.
+  generator.finish();
+  return exitCode;
 }

@@ -208,6 +208,31 @@ TEST_F(RunningProgram, EndsInOrderWhileItsWindowIsHidden) {
   expectOrderlyEnd();
 }
 
+TEST_F(RunningProgram, FollowsTheVirtualGeneratorPulledOutAndPluggedInAgain) {
+  const QString unplugged = capture + ".unplugged";
+  {
+    QFile marker(unplugged);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  }
+  QTest::qWait(1000);  // noticed within a second
+  QString message;
+  ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"--timeout", "10", "sine", "1k"}, &message), 0)
+      << message.toStdString();
+  QTest::qWait(200);
+  EXPECT_TRUE(capturedReports(capture).empty()) << "nothing reaches a generator pulled out";
+
+  ASSERT_TRUE(QFile::remove(unplugged));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 2; }, 1500))
+      << "plugged in again: it gets what the panel shows";
+  const std::vector<QByteArray> reports = capturedReports(capture);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,
+                                0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0}));
+  EXPECT_EQ(reports[1], report({14, 5, 0, 127, 121, 0, 0, 1, 1}));
+  signal(SIGTERM);
+  expectOrderlyEnd();
+}
+
 TEST_F(RunningProgram, ABurstOfSignalsEndsItOnce) {
   for (int i = 0; i < 300; ++i) signal(i % 2 == 0 ? SIGTERM : SIGINT);
   expectOrderlyEnd();

@@ -1,4 +1,10 @@
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <chrono>
+
+#include "device/queued_hid_bus.h"
 #include "front_panel_fixture.h"
+#include "support/gated_hid_bus.h"
 
 namespace fgx01 {
 
@@ -133,6 +139,76 @@ TEST_F(HotplugTest, AGeneratorWithoutAccessRightsIsShownWithTheHint) {
   EXPECT_TRUE(hint.contains("/dev/hidraw2")) << hint.toStdString();
   EXPECT_TRUE(hint.contains("Permission denied")) << hint.toStdString();
   EXPECT_TRUE(hint.contains("udev rule")) << hint.toStdString();
+}
+
+// The program's way of writing: a thread of its own, here over a device whose writes can be held.
+class StalledWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    folders.program = folder.path() + "/";
+    folders.settings = folder.path() + "/data/Brastel/FGX01";
+    device.setInterfaces({{"/dev/hidraw2", 0xfedc, 0x0e01}});
+    window = buildFrontPanel(link, folders);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
+    ASSERT_EQ(link.state(), LinkState::Connected);
+  }
+
+  void TearDown() override {
+    device.openGate();
+    if (window) window->close();
+    EXPECT_TRUE(queued.finish(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+  }
+
+  static void runOnGuiThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
+                              Qt::QueuedConnection);
+  }
+
+  QTemporaryDir folder;
+  ProgramFolders folders;
+  GatedHidBus device;
+  QueuedHidBus queued{device, &StalledWriteTest::runOnGuiThread};
+  HidLink link{queued};
+  RecordingDialogs dialogs;
+  std::unique_ptr<TForm1> window;
+};
+
+TEST_F(StalledWriteTest, TheWindowKeepsRunningAndThePacketsKeepTheirOrder) {
+  device.closeGate();
+  QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+  EXPECT_TRUE(device.writes().empty()) << "the click returned while the device held the write";
+
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(10);
+  QTest::qWait(300);
+  EXPECT_GT(ticks, 5) << "the event loop runs while the write hangs";
+  QTest::mouseClick(window->GrSpeedButton12, Qt::LeftButton);
+  EXPECT_TRUE(window->GrSpeedButton12->isChecked()) << "the panel answers";
+  EXPECT_EQ(device.writesBegun(), 1);
+
+  device.openGate();
+  ASSERT_TRUE(device.waitForWrites(4, std::chrono::seconds(10)));
+  std::vector<Bytes> written;
+  for (const auto& w : device.writes()) written.push_back(w.bytes);
+  EXPECT_EQ(written, (std::vector<Bytes>{frequencyReport(0x20, 0x76, 0x05),
+                                          levelReport(127, 121, 0, 1, 1),
+                                          frequencyReport(0x20, 0x76, 0x05),
+                                          levelReport(127, 121, 0, 1, 2)}));
+}
+
+TEST_F(StalledWriteTest, AFailureToldLaterStillFindsTheGeneratorGone) {
+  device.setFailWrites(true);
+  device.setInterfaces({});
+  QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return link.state() == LinkState::Disconnected; }, 5000));
+  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 disconnected");
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace fgx01

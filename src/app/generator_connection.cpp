@@ -1,0 +1,59 @@
+#include "app/generator_connection.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "device/capture_file_bus.h"
+#include "device/hid_link.h"
+#include "device/hidapi_bus.h"
+#include "device/hotplug_watcher.h"
+#include "device/queued_hid_bus.h"
+
+namespace fgx01 {
+
+namespace {
+
+void runOnGuiThread(std::function<void()> work) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+GeneratorConnection::GeneratorConnection(const std::string& capturePath) {
+  if (capturePath.empty()) {
+    device_ = std::make_unique<HidapiBus>();
+  } else {
+    device_ = std::make_unique<CaptureFileBus>(capturePath);
+  }
+  queued_ = std::make_unique<QueuedHidBus>(*device_, runOnGuiThread);
+  link_ = std::make_unique<HidLink>(*queued_);
+  queued_->setFailureHandler([link = link_.get(), alive = std::weak_ptr<const bool>(alive_)](
+                                 HidBus::Handle handle, const std::string& reason) {
+    if (alive.lock()) link->writeFailed(handle, reason);
+  });
+  watcher_ = capturePath.empty() ? watchHidraw(*device_) : pollBus(*device_, kVirtualPollInterval);
+}
+
+GeneratorConnection::~GeneratorConnection() {
+  watcher_.reset();
+  link_.reset();
+  if (queued_->abandoned()) {
+    // The hanging write still uses the device's bus: it lives until the process ends, and is
+    // never destroyed under that write (not even by the static destructors at exit).
+    static auto* const stillWriting = new std::vector<HidBus*>;
+    stillWriting->push_back(device_.release());
+  }
+}
+
+bool GeneratorConnection::finish() {
+  if (queued_->finish(kCloseWait)) return true;
+  reportFailure(DiagnosticArea::Hid,
+                "the generator did not take the last reports within a second; closing anyway");
+  return false;
+}
+
+}  // namespace fgx01

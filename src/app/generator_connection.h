@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace fgx01 {
+
+class HidBus;
+class HidLink;
+class HotplugWatcher;
+class QueuedHidBus;
+
+// The way from the front panel to the generator, made alike for the program and its end-to-end
+// tests: the device bus (the USB bus, or a capture file with --virtual-device), a queue that
+// writes on a thread of its own so that a stalled device never freezes the window, the link, and
+// a watcher of the bus that reports the generator plugged in and pulled out. Made on the GUI
+// thread, after the application object; failed writes are told to the link there.
+class GeneratorConnection {
+ public:
+  // How long the close sequence waits at most for the reports still queued.
+  static constexpr std::chrono::milliseconds kCloseWait{1000};
+  // How often the virtual generator's FILE.unplugged is looked for.
+  static constexpr std::chrono::milliseconds kVirtualPollInterval{250};
+
+  // An empty capturePath means the USB bus.
+  explicit GeneratorConnection(const std::string& capturePath);
+  ~GeneratorConnection();
+  GeneratorConnection(const GeneratorConnection&) = delete;
+  GeneratorConnection& operator=(const GeneratorConnection&) = delete;
+
+  HidLink& link() { return *link_; }
+  HotplugWatcher& watcher() { return *watcher_; }
+
+  // At exit: waits for the reports still queued (the close command last), kCloseWait at most.
+  // False when the device did not take them in time; its bus is then left to the operating
+  // system at process end, since the hanging write still uses it.
+  bool finish();
+
+ private:
+  std::unique_ptr<HidBus> device_;
+  std::unique_ptr<QueuedHidBus> queued_;
+  std::unique_ptr<HidLink> link_;
+  std::unique_ptr<HotplugWatcher> watcher_;
+  // Failures delivered after the connection is gone are dropped.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+}  // namespace fgx01

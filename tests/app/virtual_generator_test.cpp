@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <chrono>
+#include <vector>
+
+#include "app/front_panel_assembly.h"
+#include "app/generator_connection.h"
+#include "device/hid_link.h"
+#include "panel/image_widget.h"
+#include "support/expected_frame.h"
+#include "support/recording_dialogs.h"
+
+namespace fgx01 {
+
+// The whole way from a click to the virtual generator's file, as the program builds it: the
+// capture file, the writer thread, the watcher of the bus, the link and the window.
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<Bytes> capturedReports(const QString& path) {
+  QFile file(path);
+  std::vector<Bytes> reports;
+  if (!file.open(QIODevice::ReadOnly)) return reports;
+  const QByteArray all = file.readAll();
+  for (qsizetype at = 0; at + 65 <= all.size(); at += 65) {
+    reports.emplace_back(all.begin() + at, all.begin() + at + 65);
+  }
+  return reports;
+}
+
+void touch(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+const Bytes kSine1k =
+    expectedFrame({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
+
+}  // namespace
+
+TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
+  using namespace std::chrono_literals;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString capture = folder.path() + "/reports.bin";
+  const QString unplugged = capture + ".unplugged";
+  touch(unplugged);
+  RecordingDialogs dialogs;
+  ProgramFolders folders;
+  folders.program = folder.path() + "/";
+  folders.settings = folder.path() + "/data/Brastel/FGX01";
+
+  GeneratorConnection generator(QFile::encodeName(capture).toStdString());
+  const std::unique_ptr<TForm1> window =
+      buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Timer3.isActive(); }, 3000));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "No FGX01 connected.");
+
+  QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+  QTest::qWait(300);
+  EXPECT_TRUE(capturedReports(capture).empty()) << "nothing is sent to a generator not there";
+
+  ASSERT_TRUE(QFile::remove(unplugged));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 2; }, 1000))
+      << "plugged in: noticed within a second";
+  EXPECT_EQ(capturedReports(capture),
+            (std::vector<Bytes>{kSine1k, expectedFrame({14, 5, 0, 127, 121, 0, 0, 1, 1})}));
+  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 connected");
+
+  touch(unplugged);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window->connectionStatus()->text() == "FGX01 disconnected"; }, 1000))
+      << "pulled out: noticed within a second";
+  QTest::mouseClick(window->Image8, Qt::LeftButton);
+  window->Edit7->clear();
+  QTest::keyClicks(window->Edit7, QStringLiteral("4"));
+  QTest::keyClick(window->Edit7, Qt::Key_Return);
+  QTest::qWait(1300);  // the amplitude's deferred apply, which nothing can take
+  EXPECT_EQ(capturedReports(capture).size(), 2u);
+
+  ASSERT_TRUE(QFile::remove(unplugged));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 4; }, 1000));
+  const std::vector<Bytes> reports = capturedReports(capture);
+  ASSERT_EQ(reports.size(), 4u);
+  EXPECT_EQ(reports[2], kSine1k);
+  EXPECT_EQ(reports[3], expectedFrame({14, 5, 0, 127, 97, 0, 0, 1, 1})) << "4 V now";
+  EXPECT_EQ(dialogs.boxes.size(), 1u) << "no box after the start";
+
+  window->close();
+  EXPECT_TRUE(generator.finish());
+  EXPECT_EQ(capturedReports(capture).back(), expectedFrame({20}));
+}
+
+}  // namespace fgx01
