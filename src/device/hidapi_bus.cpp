@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "core/diagnostics.h"
 
@@ -52,8 +53,15 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
   errno = 0;
   hid_device_info* list = hid_enumerate(0, 0);
   // hidapi says why the list is empty, whether nothing is plugged in or udev failed.
-  if (list == nullptr) {
-    reportFailure(DiagnosticArea::Hid, "no HID interface listed: " + hidapiReason(nullptr, errno));
+  const std::string reason = list == nullptr ? hidapiReason(nullptr, errno) : std::string();
+  bool changed = false;
+  {
+    const std::lock_guard lock(mutex_);
+    changed = reason != lastEmptyReason_;
+    lastEmptyReason_ = reason;
+  }
+  if (changed && !reason.empty()) {
+    reportFailure(DiagnosticArea::Hid, "no HID interface listed: " + reason);
   }
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
     found.push_back({info->path != nullptr ? info->path : "", info->vendor_id, info->product_id});
@@ -71,6 +79,7 @@ Result<HidBus::Handle> HidapiBus::open(const std::string& path, HidAccess) {
     if (text.find(path) == std::string::npos) text = "cannot open " + path + ": " + text;
     return Failure{text};
   }
+  const std::lock_guard lock(mutex_);
   const auto slot = std::find(devices_.begin(), devices_.end(), nullptr);
   if (slot != devices_.end()) {
     *slot = dev;
@@ -81,7 +90,7 @@ Result<HidBus::Handle> HidapiBus::open(const std::string& path, HidAccess) {
 }
 
 Result<std::size_t> HidapiBus::write(Handle handle, const std::uint8_t* data, std::size_t length) {
-  hid_device* dev = device(handle);
+  hid_device* dev = lockedDevice(handle);
   if (dev == nullptr) return Failure{"no open handle " + std::to_string(handle)};
   errno = 0;
   const int n = hid_write(dev, data, length);
@@ -92,7 +101,7 @@ Result<std::size_t> HidapiBus::write(Handle handle, const std::uint8_t* data, st
 // The generator's reports are unnumbered and hidraw hands them over without the identifier, so
 // the identifier byte is put back in front to give the caller a whole report.
 std::size_t HidapiBus::read(Handle handle, std::uint8_t* data, std::size_t length) {
-  hid_device* dev = device(handle);
+  hid_device* dev = lockedDevice(handle);
   if (dev == nullptr || length < 2) return 0;
   data[0] = 0;
   const int n = hid_read_timeout(dev, data + 1, length - 1, kReadTimeoutMs);
@@ -100,10 +109,19 @@ std::size_t HidapiBus::read(Handle handle, std::uint8_t* data, std::size_t lengt
 }
 
 void HidapiBus::close(Handle handle) {
-  hid_device* dev = device(handle);
-  if (dev == nullptr) return;
+  hid_device* dev = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    dev = device(handle);
+    if (dev == nullptr) return;
+    devices_[static_cast<std::size_t>(handle)] = nullptr;
+  }
   hid_close(dev);
-  devices_[static_cast<std::size_t>(handle)] = nullptr;
+}
+
+hid_device* HidapiBus::lockedDevice(Handle handle) const {
+  const std::lock_guard lock(mutex_);
+  return device(handle);
 }
 
 hid_device* HidapiBus::device(Handle handle) const {
