@@ -93,23 +93,33 @@ TEST_F(HidLinkOverHidapi, USBWriteGSendsReportZeroThenThePacketZeroPadded) {
   }
 }
 
-TEST_F(HidLinkOverHidapi, AWriteToARemovedGeneratorReturnsZeroAndSaysWhy) {
+TEST_F(HidLinkOverHidapi, AWriteToARemovedGeneratorSaysWhyAndDisconnects) {
   fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
   HidapiBus bus;
   HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), 0);
+  link.test0();
+  ASSERT_EQ(link.state(), LinkState::Connected);
   fake_hidapi::unplug("/dev/hidraw2");
 
   const RecordedReports recorded;
   EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14, 0x01}), 0u);
-  ASSERT_EQ(recorded.reports().size(), 1u);
+  ASSERT_GE(recorded.reports().size(), 2u);
   EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Hid);
   EXPECT_EQ(recorded.reports()[0].what, "cannot write a report to /dev/hidraw2: No such device");
+  EXPECT_EQ(recorded.reports().back().what, "the generator at /dev/hidraw2 is gone");
   ASSERT_EQ(fake_hidapi::writes().size(), 1u);
   EXPECT_EQ(fake_hidapi::writes()[0].result, -1);
+  EXPECT_EQ(link.state(), LinkState::Disconnected);
+  EXPECT_EQ(fake_hidapi::openHandles(), 0u) << "both handles closed";
+
+  link.USBWrite(std::vector<std::uint8_t>{0x14, 0x01});
+  EXPECT_EQ(fake_hidapi::writes().size(), 1u) << "nothing more is tried";
+  fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
+  EXPECT_TRUE(link.interfaceAdded());
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14}), 65u) << "plugged in again";
 }
 
-TEST_F(HidLinkOverHidapi, AShortWriteReturnsTheCountHidapiWrote) {
+TEST_F(HidLinkOverHidapi, AShortWriteReturnsTheCountHidapiWroteAndIsCounted) {
   for (const int written : {30, 64, 0}) {
     fake_hidapi::reset();
     fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
@@ -120,9 +130,14 @@ TEST_F(HidLinkOverHidapi, AShortWriteReturnsTheCountHidapiWrote) {
 
     const RecordedReports recorded;
     EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14}), static_cast<std::size_t>(written));
+    ASSERT_EQ(recorded.reports().size(), 1u) << written;
+    EXPECT_EQ(recorded.reports()[0].what, "cannot write a report to /dev/hidraw2: only " +
+                                              std::to_string(written) + " of 65 bytes written");
+    EXPECT_EQ(link.failedWrites(), 1) << written;
+    EXPECT_TRUE(link.deviceOpen()) << written << ": still listed, still open";
     // Only the next write was short.
     EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14}), 65u) << written;
-    EXPECT_TRUE(recorded.reports().empty()) << written;
+    EXPECT_EQ(link.failedWrites(), 1) << written;
   }
 }
 
