@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTimer>
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "device/hid_bus.h"
+#include "device/hotplug_watcher.h"
+
+namespace fgx01 {
+
+// Lists the bus on a timer and compares the paths with the previous list: every vanished path is
+// announced on its own, any number of new paths as one interfaceAdded per tick.
+class BusPollWatcher : public HotplugWatcher {
+  Q_OBJECT
+
+ public:
+  BusPollWatcher(HidBus& bus, std::chrono::milliseconds interval);
+
+  // Lists the bus at once as the baseline, then every interval.
+  void start() override;
+
+  std::chrono::milliseconds interval() const { return timer_.intervalAsDuration(); }
+
+ private:
+  std::set<std::string> listedPaths() const;
+  void poll();
+
+  HidBus& bus_;
+  QTimer timer_{this};
+  std::set<std::string> known_;
+};
+
+}  // namespace fgx01

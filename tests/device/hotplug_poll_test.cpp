@@ -1,0 +1,112 @@
+#include "device/hotplug_poll.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/hotplug_watcher.h"
+#include "support/recording_hid_bus.h"
+
+namespace fgx01 {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kInterval = 20ms;
+
+// A watcher over a bus listing the given paths (ids unlike the generator's, since the watcher
+// must not care), started, with spies on both signals.
+class PollWatcherTest : public ::testing::Test {
+ protected:
+  void startWith(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) bus.interfaces.push_back({path, 0x046d, 0xc52b});
+    watcher = pollBus(bus, kInterval);
+    added = std::make_unique<QSignalSpy>(watcher.get(), &HotplugWatcher::interfaceAdded);
+    removed = std::make_unique<QSignalSpy>(watcher.get(), &HotplugWatcher::interfaceRemoved);
+    watcher->start();
+  }
+
+  void unplug(const std::string& path) {
+    std::erase_if(bus.interfaces, [&](const HidInterfaceInfo& info) { return info.path == path; });
+  }
+
+  // Lets `ticks` more polls run.
+  bool waitForTicks(int ticks) {
+    const int until = bus.enumerateCalls + ticks;
+    return QTest::qWaitFor([&] { return bus.enumerateCalls >= until; });
+  }
+
+  RecordingHidBus bus;
+  std::unique_ptr<HotplugWatcher> watcher;
+  std::unique_ptr<QSignalSpy> added;
+  std::unique_ptr<QSignalSpy> removed;
+};
+
+}  // namespace
+
+TEST_F(PollWatcherTest, WhatWasListedAtStartIsNeverAnnounced) {
+  startWith({"/dev/hidraw0", "/dev/hidraw3"});
+  ASSERT_TRUE(waitForTicks(4));
+  EXPECT_EQ(added->count(), 0);
+  EXPECT_EQ(removed->count(), 0);
+}
+
+TEST_F(PollWatcherTest, NothingIsListedBeforeStart) {
+  watcher = pollBus(bus, kInterval);
+  QTest::qWait(static_cast<int>((5 * kInterval).count()));
+  EXPECT_EQ(bus.enumerateCalls, 0);
+}
+
+TEST_F(PollWatcherTest, AnAddedInterfaceIsAnnouncedOnce) {
+  startWith({"/dev/hidraw0"});
+  ASSERT_TRUE(waitForTicks(1));
+  bus.interfaces.push_back({"/dev/hidraw5", 0xfedc, 0x0e01});
+  bus.interfaces.push_back({"/dev/hidraw6", 0xfedc, 0x0e01});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return added->count() > 0; }));
+  ASSERT_TRUE(waitForTicks(3));
+  EXPECT_EQ(added->count(), 1);
+  EXPECT_EQ(removed->count(), 0);
+}
+
+// The program searched just before starting the watcher; a device plugged in before the first
+// tick is one that search did not see.
+TEST_F(PollWatcherTest, AnInterfaceAddedBeforeTheFirstTickIsAnnounced) {
+  startWith({});
+  bus.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01});
+  ASSERT_TRUE(waitForTicks(1));
+  EXPECT_EQ(added->count(), 1);
+}
+
+TEST_F(PollWatcherTest, EachRemovedInterfaceIsNamed) {
+  startWith({"/dev/hidraw1", "/dev/hidraw2", "/dev/hidraw3"});
+  for (const char* path : {"/dev/hidraw2", "/dev/hidraw3"}) {
+    removed->clear();
+    unplug(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed->count() > 0; })) << path;
+    ASSERT_TRUE(waitForTicks(2));
+    ASSERT_EQ(removed->count(), 1) << path;
+    EXPECT_EQ(removed->at(0).at(0).toByteArray(), QByteArray(path));
+  }
+  EXPECT_EQ(added->count(), 0);
+}
+
+TEST_F(PollWatcherTest, AnInterfaceThatMovesWithinATickIsRemovedThenAdded) {
+  startWith({"/dev/hidraw4"});
+  std::vector<QByteArray> order;
+  QObject::connect(watcher.get(), &HotplugWatcher::interfaceRemoved,
+                   [&](const QByteArray& path) { order.push_back("removed " + path); });
+  QObject::connect(watcher.get(), &HotplugWatcher::interfaceAdded,
+                   [&] { order.push_back("added"); });
+  bus.interfaces = {{"/dev/hidraw7", 0xfedc, 0x0e01}};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }));
+  EXPECT_EQ(order, (std::vector<QByteArray>{"removed /dev/hidraw4", "added"}));
+}
+
+}  // namespace fgx01
