@@ -25,27 +25,38 @@ void runOnGuiThread(std::function<void()> work) {
 
 GeneratorConnection::GeneratorConnection(const std::string& capturePath) {
   if (capturePath.empty()) {
-    device_ = std::make_unique<HidapiBus>();
+    ownDevice_ = std::make_unique<HidapiBus>();
+    connectTo(*ownDevice_);
+    watcher_ = watchHidraw(*ownDevice_);
   } else {
-    device_ = std::make_unique<CaptureFileBus>(capturePath);
+    ownDevice_ = std::make_unique<CaptureFileBus>(capturePath);
+    connectTo(*ownDevice_);
+    watcher_ = pollBus(*ownDevice_, kVirtualPollInterval);
   }
-  queued_ = std::make_unique<QueuedHidBus>(*device_, runOnGuiThread);
+}
+
+GeneratorConnection::GeneratorConnection(HidBus& device) {
+  connectTo(device);
+  watcher_ = pollBus(device, kVirtualPollInterval);
+}
+
+void GeneratorConnection::connectTo(HidBus& device) {
+  queued_ = std::make_unique<QueuedHidBus>(device, runOnGuiThread);
   link_ = std::make_unique<HidLink>(*queued_);
   queued_->setFailureHandler([link = link_.get(), alive = std::weak_ptr<const bool>(alive_)](
                                  HidBus::Handle handle, const std::string& reason) {
     if (alive.lock()) link->writeFailed(handle, reason);
   });
-  watcher_ = capturePath.empty() ? watchHidraw(*device_) : pollBus(*device_, kVirtualPollInterval);
 }
 
 GeneratorConnection::~GeneratorConnection() {
   watcher_.reset();
   link_.reset();
-  if (queued_->abandoned()) {
+  if (queued_->abandoned() && ownDevice_) {
     // The hanging write still uses the device's bus: it lives until the process ends, and is
     // never destroyed under that write (not even by the static destructors at exit).
     static auto* const stillWriting = new std::vector<HidBus*>;
-    stillWriting->push_back(device_.release());
+    stillWriting->push_back(ownDevice_.release());
   }
 }
 

@@ -25,6 +25,9 @@ class GeneratorConnection {
 
   // An empty capturePath means the USB bus.
   explicit GeneratorConnection(const std::string& capturePath);
+  // Over a bus of the caller's, which must outlive the connection, polled like the virtual
+  // generator: for tests that play the device.
+  explicit GeneratorConnection(HidBus& device);
   ~GeneratorConnection();
   GeneratorConnection(const GeneratorConnection&) = delete;
   GeneratorConnection& operator=(const GeneratorConnection&) = delete;
@@ -38,7 +41,9 @@ class GeneratorConnection {
   bool finish();
 
  private:
-  std::unique_ptr<HidBus> device_;
+  void connectTo(HidBus& device);
+
+  std::unique_ptr<HidBus> ownDevice_;
   std::unique_ptr<QueuedHidBus> queued_;
   std::unique_ptr<HidLink> link_;
   std::unique_ptr<HotplugWatcher> watcher_;

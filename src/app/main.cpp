@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "app/front_panel_assembly.h"
+#include "app/generator_connection.h"
 #include "app/unix_signals.h"
 #include "core/log_categories.h"
-#include "app/generator_connection.h"
 #include "device/capture_file_bus.h"
 #include "panel/user_dialogs.h"
 #include "remote/remote_blocks.h"

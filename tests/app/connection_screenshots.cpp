@@ -62,13 +62,14 @@ int main(int argc, char* argv[]) {
                window.generatorInterfaceRemoved(QByteArray::fromStdString(kGenerator.path));
              }) &&
        ok;
-  ok = shoot(out.filePath("connection-no-access.png"),
-             [](RecordingHidBus& bus) {
-               bus.interfaces = {kGenerator};
-               bus.failOpen(kGenerator.path, HidAccess::Write, "Permission denied");
-               bus.failOpen(kGenerator.path, HidAccess::Read, "Permission denied");
-             },
-             nothing) &&
+  ok = shoot(
+           out.filePath("connection-no-access.png"),
+           [](RecordingHidBus& bus) {
+             bus.interfaces = {kGenerator};
+             bus.failOpen(kGenerator.path, HidAccess::Write, "Permission denied");
+             bus.failOpen(kGenerator.path, HidAccess::Read, "Permission denied");
+           },
+           nothing) &&
        ok;
   return ok ? 0 : 1;
 }

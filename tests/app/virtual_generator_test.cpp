@@ -40,8 +40,8 @@ void touch(const QString& path) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
-const Bytes kSine1k =
-    expectedFrame({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
+const Bytes kSine1k = expectedFrame(
+    {14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
 
 }  // namespace
 

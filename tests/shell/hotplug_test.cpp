@@ -1,8 +1,7 @@
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <chrono>
 
-#include "device/queued_hid_bus.h"
+#include "app/generator_connection.h"
 #include "front_panel_fixture.h"
 #include "support/gated_hid_bus.h"
 
@@ -141,7 +140,8 @@ TEST_F(HotplugTest, AGeneratorWithoutAccessRightsIsShownWithTheHint) {
   EXPECT_TRUE(hint.contains("udev rule")) << hint.toStdString();
 }
 
-// The program's way of writing: a thread of its own, here over a device whose writes can be held.
+// The program's way to the generator (a thread of its own for the writes), here over a device
+// whose writes can be held.
 class StalledWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,20 +159,15 @@ class StalledWriteTest : public ::testing::Test {
   void TearDown() override {
     device.openGate();
     if (window) window->close();
-    EXPECT_TRUE(queued.finish(std::chrono::seconds(10)));
+    EXPECT_TRUE(generator.finish());
     QCoreApplication::processEvents();
-  }
-
-  static void runOnGuiThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
-                              Qt::QueuedConnection);
   }
 
   QTemporaryDir folder;
   ProgramFolders folders;
   GatedHidBus device;
-  QueuedHidBus queued{device, &StalledWriteTest::runOnGuiThread};
-  HidLink link{queued};
+  GeneratorConnection generator{device};
+  HidLink& link = generator.link();
   RecordingDialogs dialogs;
   std::unique_ptr<TForm1> window;
 };
@@ -196,10 +191,9 @@ TEST_F(StalledWriteTest, TheWindowKeepsRunningAndThePacketsKeepTheirOrder) {
   ASSERT_TRUE(device.waitForWrites(4, std::chrono::seconds(10)));
   std::vector<Bytes> written;
   for (const auto& w : device.writes()) written.push_back(w.bytes);
-  EXPECT_EQ(written, (std::vector<Bytes>{frequencyReport(0x20, 0x76, 0x05),
-                                          levelReport(127, 121, 0, 1, 1),
-                                          frequencyReport(0x20, 0x76, 0x05),
-                                          levelReport(127, 121, 0, 1, 2)}));
+  EXPECT_EQ(written, (std::vector<Bytes>{
+                         frequencyReport(0x20, 0x76, 0x05), levelReport(127, 121, 0, 1, 1),
+                         frequencyReport(0x20, 0x76, 0x05), levelReport(127, 121, 0, 1, 2)}));
 }
 
 TEST_F(StalledWriteTest, AFailureToldLaterStillFindsTheGeneratorGone) {
