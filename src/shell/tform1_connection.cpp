@@ -23,6 +23,9 @@ void TForm1::showConnection() {
   connectionStatus_->setText(QString::fromStdString(status.text));
   connectionStatus_->setToolTip(QString::fromStdString(status.detail));
   connectionStatus_->setAccessibleDescription(QString::fromStdString(status.detail));
+  // The menu bar sizes its corner widget only when it is set: set it again to fit the new text.
+  connectionStatus_->adjustSize();
+  menuBar()->setCornerWidget(connectionStatus_, Qt::TopRightCorner);
 }
 
 // A generator that appears ends the demonstration and is told at once what the panel shows.

@@ -17,15 +17,23 @@ Bytes sine1k() {
   return frequencyReport(0x20, 0x76, 0x05);
 }
 
+// The indication says text, whole, inside the menu bar.
+void expectShown(const QLabel* status, const char* text) {
+  EXPECT_EQ(status->text(), text);
+  EXPECT_TRUE(status->isVisible()) << text;
+  EXPECT_GE(status->width(), status->sizeHint().width()) << text << ": not cut";
+  EXPECT_LE(status->geometry().right(), status->parentWidget()->width()) << text;
+}
+
 }  // namespace
 
 TEST_F(HotplugTest, AGeneratorPluggedInAfterStartGetsThePanelsState) {
   start();
-  EXPECT_EQ(window->connectionStatus()->text(), "Looking for the FGX01");
+  expectShown(window->connectionStatus(), "Looking for the FGX01");
   runStartupTicks();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "No FGX01 connected.");
-  EXPECT_EQ(window->connectionStatus()->text(), "No generator (demonstration)");
+  expectShown(window->connectionStatus(), "No generator (demonstration)");
   click(window->GrSpeedButton11);
   EXPECT_TRUE(bus.writes.empty());
 
@@ -33,7 +41,7 @@ TEST_F(HotplugTest, AGeneratorPluggedInAfterStartGetsThePanelsState) {
   window->generatorInterfaceAdded();
   EXPECT_EQ(reports(), (std::vector<Bytes>{sine1k(), levelReport(127, 121, 0, 1, 1)}));
   EXPECT_FALSE(state().demoMode) << "a generator that appears ends the demonstration";
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 connected");
+  expectShown(window->connectionStatus(), "FGX01 connected");
   EXPECT_TRUE(window->connectionStatus()->toolTip().contains(kGeneratorPath));
   EXPECT_EQ(dialogs.boxes.size(), 1u) << "no box for a change after the start";
 
@@ -59,7 +67,7 @@ TEST_F(HotplugTest, PulledOutNothingIsSentNoBoxAndPluggedInAgainItGetsTheNewStat
 
   bus.interfaces.clear();
   window->generatorInterfaceRemoved(kGeneratorPath);
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 disconnected");
+  expectShown(window->connectionStatus(), "FGX01 disconnected");
   EXPECT_FALSE(link.deviceOpen());
   click(window->GrSpeedButton12);
   EXPECT_TRUE(bus.writes.empty());
@@ -70,13 +78,13 @@ TEST_F(HotplugTest, PulledOutNothingIsSentNoBoxAndPluggedInAgainItGetsTheNewStat
   ASSERT_EQ(reports().size(), 2u);
   EXPECT_EQ(reports()[0], sine1k()) << "1 kHz, square";
   EXPECT_EQ(reports()[1], levelReport(127, 121, 0, 1, 2));
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 connected");
+  expectShown(window->connectionStatus(), "FGX01 connected");
 }
 
 TEST_F(HotplugTest, ARemovalOfAnotherPathIsIgnored) {
   startConnected();
   window->generatorInterfaceRemoved("/dev/hidraw5");
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 connected");
+  expectShown(window->connectionStatus(), "FGX01 connected");
   click(window->GrSpeedButton11);
   EXPECT_EQ(reports().size(), 2u);
 }
@@ -88,7 +96,7 @@ TEST_F(HotplugTest, AFailingWriteWithThePathStillListedKeepsTheGeneratorOpen) {
   EXPECT_EQ(bus.writes.size(), 2u) << "both packets were tried";
   EXPECT_TRUE(link.deviceOpen());
   EXPECT_EQ(link.failedWrites(), 2);
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 connected");
+  expectShown(window->connectionStatus(), "FGX01 connected");
   EXPECT_TRUE(window->connectionStatus()->toolTip().contains("2 writes failed"));
   EXPECT_TRUE(dialogs.boxes.empty()) << "logged, never a box";
 }
@@ -99,7 +107,7 @@ TEST_F(HotplugTest, AFailingWriteToAGeneratorThatIsGoneDisconnectsIt) {
   bus.interfaces.clear();
   click(window->GrSpeedButton11);
   EXPECT_EQ(bus.writes.size(), 1u) << "the level packet is not tried after the frequency failed";
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 disconnected");
+  expectShown(window->connectionStatus(), "FGX01 disconnected");
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -133,7 +141,7 @@ TEST_F(HotplugTest, AGeneratorWithoutAccessRightsIsShownWithTheHint) {
   bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
   start();
   runStartupTicks();
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 found, no access");
+  expectShown(window->connectionStatus(), "FGX01 found, no access");
   const QString hint = window->connectionStatus()->toolTip();
   EXPECT_TRUE(hint.contains("/dev/hidraw2")) << hint.toStdString();
   EXPECT_TRUE(hint.contains("Permission denied")) << hint.toStdString();
@@ -201,7 +209,7 @@ TEST_F(StalledWriteTest, AFailureToldLaterStillFindsTheGeneratorGone) {
   device.setInterfaces({});
   QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return link.state() == LinkState::Disconnected; }, 5000));
-  EXPECT_EQ(window->connectionStatus()->text(), "FGX01 disconnected");
+  expectShown(window->connectionStatus(), "FGX01 disconnected");
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
