@@ -213,4 +213,21 @@ TEST_F(StalledWriteTest, AFailureToldLaterStillFindsTheGeneratorGone) {
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST(GeneratorConnectionClose, AStalledGeneratorHoldsUpTheCloseASecondAtMost) {
+  // The write that hangs still uses the device after the connection gave up: it lives on.
+  static GatedHidBus* const device = new GatedHidBus;
+  device->setInterfaces({{"/dev/hidraw2", 0xfedc, 0x0e01}});
+  {
+    GeneratorConnection generator(*device);
+    generator.link().test0();
+    ASSERT_EQ(generator.link().state(), LinkState::Connected);
+    device->closeGate();
+    generator.link().USBWrite(std::vector<std::uint8_t>{20});
+    EXPECT_FALSE(generator.finish()) << "the close command did not get through";
+  }
+  device->openGate();
+  ASSERT_TRUE(device->waitForWrites(1, std::chrono::seconds(10)));
+  EXPECT_EQ(device->writes()[0].bytes, expectedFrame({20}));
+}
+
 }  // namespace fgx01
