@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class HidBus {
   // 0 on failure.
   virtual std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) = 0;
   virtual void close(Handle handle) = 0;
+  // Runs done once every write given so far has reached the device (at once for a bus that
+  // writes before write() returns), on the caller's thread.
+  virtual void whenWritten(std::function<void()> done) { done(); }
 };
 
 }  // namespace fgx01

@@ -77,6 +77,9 @@ class HidLink {
   // and the failure is counted. Failures of handles closed since are old news and ignored.
   void writeFailed(HidBus::Handle handle, const std::string& reason);
 
+  // Runs done once every report given so far has reached the generator (or failed).
+  void whenWritten(std::function<void()> done) { bus_.whenWritten(std::move(done)); }
+
   // Told whenever state() or failedWrites() changes.
   void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
   LinkState state() const { return state_; }

@@ -14,6 +14,7 @@ struct QueuedHidBus::Writer {
     Handle handle = kInvalidHandle;  // the queue's
     Handle innerHandle = kInvalidHandle;
     std::vector<std::uint8_t> bytes;
+    std::function<void()> written;  // a marker: no write, only this to deliver
   };
 
   std::mutex mutex;
@@ -28,6 +29,7 @@ struct QueuedHidBus::Writer {
 
   // The failure of one job, empty when it went well.
   static std::string run(HidBus& inner, const Job& job) {
+    if (job.written) return {};
     if (job.close) {
       inner.close(job.innerHandle);
       return {};
@@ -60,6 +62,7 @@ struct QueuedHidBus::Writer {
           handler(handle, failure);
         });
       }
+      if (job.written && self->deliver) self->deliver(job.written);
       if (self->jobs.empty()) self->idle.notify_all();
     }
   }
@@ -102,7 +105,7 @@ Result<std::size_t> QueuedHidBus::write(Handle handle, const std::uint8_t* data,
   {
     const std::lock_guard lock(writer_->mutex);
     writer_->jobs.push_back(
-        {false, handle, it->second, std::vector<std::uint8_t>(data, data + length)});
+        {false, handle, it->second, std::vector<std::uint8_t>(data, data + length), {}});
   }
   writer_->wake.notify_one();
   return length;
@@ -126,7 +129,22 @@ void QueuedHidBus::close(Handle handle) {
   }
   {
     const std::lock_guard lock(writer_->mutex);
-    writer_->jobs.push_back({true, handle, innerHandle, {}});
+    writer_->jobs.push_back({true, handle, innerHandle, {}, {}});
+  }
+  writer_->wake.notify_one();
+}
+
+void QueuedHidBus::whenWritten(std::function<void()> done) {
+  if (abandoned_) return;
+  if (!threadRunning_) {
+    done();
+    return;
+  }
+  {
+    const std::lock_guard lock(writer_->mutex);
+    Writer::Job marker;
+    marker.written = std::move(done);
+    writer_->jobs.push_back(std::move(marker));
   }
   writer_->wake.notify_one();
 }

@@ -41,6 +41,9 @@ class QueuedHidBus : public HidBus {
   Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
+  // done is delivered to the owner's thread once the writes queued before it are done (or have
+  // failed); dropped when the queue is abandoned.
+  void whenWritten(std::function<void()> done) override;
 
   // Waits at most limit for the queued reports to be written, then stops the thread; later calls
   // go straight to the inner bus. False when a write still hangs: the thread is left to end on its

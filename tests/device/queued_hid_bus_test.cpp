@@ -226,6 +226,28 @@ TEST(QueuedHidBus, AfterFinishWritesGoStraightToTheBus) {
   EXPECT_EQ(bus.closes().size(), 1u);
 }
 
+TEST(QueuedHidBus, WhenWrittenWaitsForTheWritesBeforeIt) {
+  GatedHidBus bus;
+  OwnerQueue owner;
+  QueuedHidBus queued(bus, owner.deliver());
+  const Handle handle = openGenerator(queued);
+  bus.closeGate();
+  const auto r = report(1);
+  ASSERT_TRUE(queued.write(handle, r.data(), r.size()));
+  std::size_t writesSeen = 99;
+  queued.whenWritten([&] { writesSeen = bus.writes().size(); });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(owner.runAll(), 0u) << "not while the write before it hangs";
+  bus.openGate();
+  ASSERT_TRUE(queued.finish(10s));
+  EXPECT_EQ(owner.runAll(), 1u);
+  EXPECT_EQ(writesSeen, 1u) << "told after the write, on the owner's thread";
+
+  bool toldAtOnce = false;
+  queued.whenWritten([&] { toldAtOnce = true; });
+  EXPECT_TRUE(toldAtOnce) << "with the thread stopped, at once";
+}
+
 TEST(QueuedHidBus, HandlesAreNeverReused) {
   GatedHidBus bus;
   OwnerQueue owner;
