@@ -1,5 +1,8 @@
 #include "app/front_panel_assembly.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "device/hid_link.h"
 #include "device/hotplug_watcher.h"
 #include "engine/tform1_fgen.h"
@@ -7,6 +10,7 @@
 #include "remote/fgx200_poller.h"
 #include "remote/remote_blocks.h"
 #include "remote/tformx1.h"
+#include "scpi/scpi_service.h"
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
 #include "waveforms/library_loader.h"
@@ -30,11 +34,11 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
   windows.waveSequence = new TForm900(*window, parent);
   QObject::connect(windows.waveSequence, &TForm900::helpRequested, parent,
                    [program = folders.program] { startHelp(program, kWaveSequenceHelpContext); });
+  const auto loadLibrary = [parent, engine, folders](const QString& name) {
+    return file3_count(engine->tables(), libraryFolderBase(folders), name, parent);
+  };
   if (remote != nullptr) {
     windows.mailbox = new TFormx1(remote->MXS200Data(), parent, parent);
-    const auto loadLibrary = [parent, engine, folders](const QString& name) {
-      return file3_count(engine->tables(), libraryFolderBase(folders), name, parent);
-    };
     windows.remote = new Fgx200Poller(remote->FGX200Data(), *window, loadLibrary, parent);
   }
   window->attach(windows);
@@ -45,6 +49,10 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
                      &TForm1::generatorInterfaceRemoved);
     QObject::connect(parent, &TForm1::probeDone, watcher, [watcher] { watcher->start(); });
   }
+  new ScpiService(*window, link, loadLibrary,
+                  QFile::encodeName(QDir(folders.settings).filePath(QStringLiteral(
+                                        "FGX01-presets.ini")))
+                      .toStdString());
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return window;

@@ -13,7 +13,8 @@ class RemoteBlocks;
 
 // Builds the main window and every object that works with it, in start-up order: the main window
 // (which reads its settings and starts the start-up timer), the engine object, Fine Tune, the
-// sweep toggle, Wave Sequence, the remote pollers, and last the engine's own initialisation,
+// sweep toggle, Wave Sequence, the remote pollers, the SCPI service (not listening yet; see
+// ScpiService), and last the engine's own initialisation,
 // which writes into the main window's controls. Everything else is a child of the window.
 // remote may be null: the window then runs without the remote-control pollers. watcher, when
 // given, starts with the start-up probe and tells the window of the generator plugged in and

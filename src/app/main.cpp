@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "device/capture_file_bus.h"
 #include "panel/user_dialogs.h"
 #include "remote/remote_blocks.h"
+#include "scpi/scpi_service.h"
 
 using namespace fgx01;
 
@@ -21,7 +23,42 @@ namespace {
 
 struct Options {
   std::optional<QString> virtualDevice;
+  std::optional<QString> scpi;  // ADDR:PORT
 };
+
+constexpr const char* kScpiDefault = "127.0.0.1:5025";
+
+// "--scpi" takes its ADDR:PORT optionally ("--scpi", "--scpi ADDR:PORT", "--scpi=ADDR:PORT"),
+// which the parser cannot express: the argument is rewritten into an option that takes a value.
+QStringList withScpiValue(const QStringList& arguments) {
+  QStringList out;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QStringLiteral("--scpi")) {
+      const bool valueFollows = i + 1 < arguments.size() && !arguments[i + 1].startsWith('-');
+      out << QStringLiteral("--scpi-at")
+          << (valueFollows ? arguments[++i] : QString::fromLatin1(kScpiDefault));
+    } else if (argument.startsWith(QStringLiteral("--scpi="))) {
+      out << QStringLiteral("--scpi-at") << argument.mid(7);
+    } else {
+      out << argument;
+    }
+  }
+  return out;
+}
+
+// "ADDR:PORT" (the address may be in brackets for IPv6); false when it is not one.
+bool splitEndpoint(const QString& text, QHostAddress& address, quint16& port) {
+  const qsizetype colon = text.lastIndexOf(':');
+  if (colon <= 0) return false;
+  QString host = text.left(colon);
+  if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
+  bool ok = false;
+  const uint number = text.mid(colon + 1).toUInt(&ok);
+  if (!ok || number > 65535 || !address.setAddress(host)) return false;
+  port = static_cast<quint16>(number);
+  return true;
+}
 
 // Read before any window exists, so that --help and --version work without a display.
 Options parseArguments(int argc, char* argv[]) {
@@ -40,9 +77,20 @@ Options parseArguments(int argc, char* argv[]) {
                      "<file>.unplugged exists, the generator counts as pulled out."),
       QStringLiteral("file"));
   parser.addOption(virtualDevice);
-  parser.process(arguments);
+  const QCommandLineOption scpiShown(
+      QStringLiteral("scpi"),
+      QStringLiteral("Take SCPI commands over TCP (for PyVISA: TCPIP::127.0.0.1::5025::SOCKET), "
+                     "on 127.0.0.1:5025 or on [ADDR:PORT] (port 0: a free one, printed on "
+                     "stderr). An address beyond loopback lets other users drive the "
+                     "generator."));
+  QCommandLineOption scpiAt(QStringLiteral("scpi-at"), QString(), QStringLiteral("endpoint"));
+  scpiAt.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(scpiShown);
+  parser.addOption(scpiAt);
+  parser.process(withScpiValue(QCoreApplication::arguments()));
   Options options;
   if (parser.isSet(virtualDevice)) options.virtualDevice = parser.value(virtualDevice);
+  if (parser.isSet(scpiAt)) options.scpi = parser.value(scpiAt);
   return options;
 }
 
@@ -91,9 +139,36 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  QHostAddress scpiAddress;
+  quint16 scpiPort = 0;
+  if (options.scpi && !splitEndpoint(*options.scpi, scpiAddress, scpiPort)) {
+    std::fprintf(stderr, "fgx01: --scpi wants ADDR:PORT, such as %s, not \"%s\"\n", kScpiDefault,
+                 qPrintable(*options.scpi));
+    return 1;
+  }
+
   GeneratorConnection generator(capturePath);
   const std::unique_ptr<TForm1> window =
       buildFrontPanel(generator.link(), programFolders(), remote.get(), &generator.watcher());
+  auto* const scpi = window->findChild<ScpiService*>();
+  if (options.scpi) {
+    const Result<quint16> listening = scpi->listen(scpiAddress, scpiPort);
+    if (!listening) {
+      std::fprintf(stderr, "fgx01: the SCPI server cannot listen on %s\n",
+                   listening.reason().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "fgx01: SCPI server listening on %s:%u\n",
+                 qPrintable(scpiAddress.toString()), static_cast<unsigned>(*listening));
+    if (!scpiAddress.isLoopback()) {
+      std::fprintf(stderr,
+                   "fgx01: warning: %s is not a loopback address: any user who can reach it can "
+                   "drive the generator\n",
+                   qPrintable(scpiAddress.toString()));
+    }
+  } else {
+    scpi->startFromMenuChoice();
+  }
   QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, window.get(),
                    &QWidget::close);
   QObject::connect(window.get(), &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);

@@ -42,4 +42,21 @@ long double frequencyInRangeUnit(long double hertz, int rangeCode) {
   return hertz;
 }
 
+std::optional<int> rangeHoldingHertz(long double hertz) {
+  for (const FrequencyRange& range : kFrequencyRanges) {
+    const long double minimum = frequencyInHertz(range.code, range.minimum);
+    const long double maximum = frequencyInHertz(range.code, range.maximum);
+    const long double nextMinimum =
+        range.code == kHighestRangeCode
+            ? maximum
+            : frequencyInHertz(range.code + 1, kFrequencyRanges[range.code].minimum);
+    // The top belongs to this range when no range starts there.
+    const bool topIncluded = nextMinimum > maximum || range.code == kHighestRangeCode;
+    if (hertz >= minimum && (hertz < maximum || (topIncluded && hertz == maximum))) {
+      return range.code;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace fgx01

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 namespace fgx01 {
 
@@ -43,5 +44,10 @@ long double frequencyInHertz(int rangeCode, long double setting);
 // The other way: hertz in the unit of the given range (millihertz for "0.05Hz", kilohertz for
 // "100k" and "1M"); codes outside 1..8 leave it unchanged.
 long double frequencyInRangeUnit(long double hertz, int rangeCode);
+
+// The range whose span holds a frequency in hertz: minimum <= f < maximum, the top of "0.5Hz"
+// (0.5 Hz, below the next range's 1 Hz) and of "1M" (1 MHz) included; nullopt between 0.5 Hz and
+// 1 Hz and outside 5 mHz .. 1 MHz.
+std::optional<int> rangeHoldingHertz(long double hertz);
 
 }  // namespace fgx01

@@ -22,6 +22,10 @@ class FrontPanelActions {
   // along by decades; otherwise the one the panel holds.
   virtual void pressRange(int rangeCode, std::optional<double> carriedFrequency) = 0;
 
+  // Puts the range button of rangeCode down and takes the range's unit, limits and decimals,
+  // without applying anything: the caller sets the values in the new unit and applies once.
+  virtual void selectRange(int rangeCode) = 0;
+
   // Puts the Sine, Sqr or Tri button down (the output on) or up and runs its handler.
   virtual void setWaveformButton(WaveformKind waveform, bool down) = 0;
 

@@ -221,6 +221,10 @@ void TForm1_fgen::selectRange(int rangeCode) {
   }
 }
 
+void TForm1_fgen::takeRange(int rangeCode) {
+  if (const FrequencyRange* range = frequencyRange(rangeCode)) takeRangeRow(*range);
+}
+
 void TForm1_fgen::moveToSquareLimit() {
   const FrequencyRange& range = *frequencyRange(kSquareLimitRangeCode);
   takeRangeRow(range);

@@ -80,6 +80,9 @@ class TForm1_fgen : public QObject {
   void TrackBar3Change();
 
   void set_fg(double frequency, double offset, double amplitude);
+  // Takes the row of a range (unit, limits, decimals) without touching the frequency setting or
+  // applying: for callers that set a frequency in the new unit next.
+  void takeRange(int rangeCode);
 
   // The square wave's limit: the "100k" range at its top, 100 kHz, with the frequency slider at
   // its top. Nothing is applied; the caller applies the square afterwards, so no square above

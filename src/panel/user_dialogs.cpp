@@ -79,4 +79,8 @@ void setUserDialogs(UserDialogs* dialogs) {
   installed = dialogs;
 }
 
+UserDialogs* installedUserDialogs() {
+  return installed;
+}
+
 }  // namespace fgx01

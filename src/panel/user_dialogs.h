@@ -26,5 +26,7 @@ class UserDialogs {
 UserDialogs& userDialogs();
 // Installs dialogs for the rest of the run (nullptr restores the real boxes); not owned.
 void setUserDialogs(UserDialogs* dialogs);
+// The dialogs installed with setUserDialogs(), nullptr for the real boxes.
+UserDialogs* installedUserDialogs();
 
 }  // namespace fgx01

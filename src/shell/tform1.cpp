@@ -279,6 +279,8 @@ void TForm1::buildMenu() {
     connect(SkinItems[i], &QAction::triggered, this, [this, number] { applySkin(number); });
   }
   WaveSequence2 = options->addAction(QStringLiteral("Wave Sequence"));
+  ScpiServerItem = options->addAction(QStringLiteral("SCPI Server on Port 5025"));
+  ScpiServerItem->setCheckable(true);
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   Contents = help->addAction(QStringLiteral("Contents"));
   help->addSeparator();
@@ -292,6 +294,7 @@ void TForm1::buildMenu() {
   connect(Exit, &QAction::triggered, this, &QWidget::close);
   connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);
   connect(WaveSequence2, &QAction::triggered, this, &TForm1::WaveSequence2Click);
+  connect(ScpiServerItem, &QAction::triggered, this, &TForm1::ScpiServerItemClick);
   connect(UpdateLink, &QAction::triggered, this,
           [] { openAddress(QUrl(QString::fromLatin1(kUpdateAddress))); });
   connect(SupportLink, &QAction::triggered, this,
@@ -570,6 +573,12 @@ void TForm1::pressRange(int rangeCode, std::optional<double> carriedFrequency) {
   const RangeButton& range = kRangeButtons[static_cast<std::size_t>(rangeCode - 1)];
   (this->*range.button)->setChecked(true);
   (this->*range.click)();
+}
+
+void TForm1::selectRange(int rangeCode) {
+  if (rangeCode < 1 || rangeCode > static_cast<int>(kRangeButtons.size())) return;
+  pressRangeButton(this->*kRangeButtons[static_cast<std::size_t>(rangeCode - 1)].button);
+  engine_->takeRange(rangeCode);
 }
 
 void TForm1::setWaveformButton(WaveformKind waveform, bool down) {

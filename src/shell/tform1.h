@@ -119,6 +119,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QMenu* Skins;
   std::array<QAction*, 8> SkinItems{};
   QAction* WaveSequence2;
+  QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1:5025
   QAction* Contents;
   QAction* UpdateLink;
   QAction* SupportLink;
@@ -150,11 +151,14 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void WaveSequence2Click();
   void FunctionGenerorHelp1Click();
   void About2Click();
+  // Stores the choice at once and asks for the server to be started or stopped.
+  void ScpiServerItemClick();
   void Timer91Timer();
 
   // The front panel's actions for the sequence runner and remote control.
   int rangeCode() const override;
   void pressRange(int rangeCode, std::optional<double> carriedFrequency) override;
+  void selectRange(int rangeCode) override;
   void setWaveformButton(fgx01::WaveformKind waveform, bool down) override;
   void switchOutputOff() override;
   void leaveSweepMode() override;
@@ -176,6 +180,8 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QLabel* connectionStatus() const { return connectionStatus_; }
 
  signals:
+  // The user switched the SCPI server on or off in the Options menu.
+  void scpiServerRequested(bool on);
   // The start-up probe has searched the bus: from here on a watcher of the bus reports changes.
   void probeDone();
   // The close sequence has run (close command sent, settings stored): the program ends now.

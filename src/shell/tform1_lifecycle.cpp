@@ -23,6 +23,7 @@ namespace {
 const char* const kPositionSection = "ScopeMainForm";
 const char* const kMenuSection = "Menu";
 const char* const kCalibrationSection = "Calibration";
+const char* const kScpiSection = "SCPI";
 constexpr int kStartupTicks = 3;
 
 }  // namespace
@@ -55,6 +56,7 @@ void TForm1::FormCreate() {
   move(shown.topLeft());
   resize(shown.size());
   skinNumber_ = ini.readInteger(kMenuSection, "Skin", 1);
+  ScpiServerItem->setChecked(ini.readInteger(kScpiSection, "Enabled", 0) == 1);
   applySkinLook(kDesignTimeSkin);
   startupTicks_ = 0;
   Timer3.start();
@@ -92,6 +94,18 @@ void TForm1::Timer3Timer() {
   // A generator plugged in while a box was open has been taken up already.
   if (link_.state() != LinkState::Connected) engine_->state().demoMode = true;
   startupTicks_ = 0;
+}
+
+void TForm1::ScpiServerItemClick() {
+  const bool on = ScpiServerItem->isChecked();
+  const Result<void> stored = settings_->writeInteger(kScpiSection, "Enabled", on ? 1 : 0);
+  if (!stored) {
+    userDialogs().warning(this, QStringLiteral("FGX01"),
+                          QStringLiteral("The choice cannot be stored in %1: %2")
+                              .arg(QFile::decodeName(settings_->path().c_str()),
+                                   QString::fromStdString(stored.reason())));
+  }
+  emit scpiServerRequested(on);
 }
 
 void TForm1::applySkin(int number) {

@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -286,6 +290,135 @@ TEST_P(UnusableCaptureFile, EndsTheStartWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableCaptureFile, ::testing::Values("fifo", "folder"));
+
+// The real program with a virtual generator and SCPI on a free loopback port, past its probe.
+class ScpiProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    capture = home.path() + "/reports.bin";
+    program.setProcessEnvironment(offscreenEnvironment(home));
+    endWithTheTest(program);
+    program.start(FGX01_PROGRAM, {"--virtual-device", capture, "--scpi", "127.0.0.1:0"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QRegularExpression listening("SCPI server listening on 127.0.0.1:(\\d+)");
+    QString errors;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          errors += program.readAllStandardError();
+          const QRegularExpressionMatch found = listening.match(errors);
+          if (found.hasMatch()) port = static_cast<quint16>(found.captured(1).toUInt());
+          return port != 0;
+        },
+        10000))
+        << errors.toStdString();
+    QTest::qWait(1000);  // past the start-up probe
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+  }
+
+  void TearDown() override {
+    program.terminate();
+    program.waitForFinished(10000);
+  }
+
+  QByteArray ask(const QByteArray& line) {
+    client.write(line + "\n");
+    QByteArray reply;
+    QTest::qWaitFor(
+        [&] {
+          if (!client.canReadLine()) return false;
+          reply = client.readLine();
+          return true;
+        },
+        10000);
+    if (reply.endsWith('\n')) reply.chop(1);
+    return reply;
+  }
+
+  QTemporaryDir home;
+  QString capture;
+  QProcess program;
+  quint16 port = 0;
+  QTcpSocket client;
+};
+
+TEST_F(ScpiProgram, CommandLinesReachTheVirtualGenerator) {
+  struct Case {
+    const char* line;
+    std::vector<QByteArray> sent;  // the reports the line added to the capture
+    QByteArray error;
+  };
+  const QByteArray sine7k = report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,
+                                    0xB0, 0x3A, 0x26, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
+  const QByteArray at100k = report({14,   2,    0,    0,    0, 0, 0,    0,    0, 0, 0,
+                                    0x20, 0x22, 0x22, 0x02, 0, 0, 0xE8, 0x03, 0, 0, 0});
+  const Case cases[] = {
+      {"FUNC SIN;FREQ 1000;OUTP ON", {}, "0,\"No error\""},
+      {"FREQ 7000", {sine7k, report({14, 5, 0, 127, 121, 0, 0, 1, 1})}, "0,\"No error\""},
+      {"FUNC SQU;FREQ 500 KHZ",
+       {},
+       "-222,\"Data out of range - limited to 100000 Hz\""},
+      {"OUTP OFF", {report({14, 5, 0, 127, 121, 0, 0, 0, 2})}, "0,\"No error\""},
+      {"*RST", {}, "0,\"No error\""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = capturedReports(capture).size();
+    ASSERT_EQ(ask(QByteArray(c.line) + ";*OPC?"), "1") << c.line;
+    const std::vector<QByteArray> reports = capturedReports(capture);
+    const std::vector<QByteArray> added(reports.begin() + static_cast<std::ptrdiff_t>(before),
+                                        reports.end());
+    if (!c.sent.empty()) EXPECT_EQ(added, c.sent) << c.line;
+    if (std::string(c.line).starts_with("FUNC SQU")) {
+      ASSERT_FALSE(added.empty());
+      EXPECT_EQ(added[added.size() - 2], at100k) << "100 kHz, not 500";
+    }
+    EXPECT_EQ(ask("SYST:ERR?"), c.error) << c.line;
+  }
+  EXPECT_EQ(ask("OUTP?;FREQ?"), "0;+1.00000000E+03") << "after *RST";
+}
+
+TEST_F(ScpiProgram, PresetsOutliveTheRun) {
+  ASSERT_EQ(ask("APPL:TRI 7 KHZ,4;*SAV 3;*RST;*RCL 3;*OPC?"), "1");
+  EXPECT_EQ(ask("OUTP?;FREQ?;VOLT?"), "0;+7.00000000E+03;+4.0000E+00");
+  EXPECT_TRUE(QFile::exists(home.path() + "/data/Brastel/FGX01/FGX01-presets.ini"));
+}
+
+TEST_F(ScpiProgram, APyvisaScriptDrivesIt) {
+  QProcess script;
+  endWithTheTest(script);
+  // Debian's interpreter: python3-pyvisa-py is installed for it.
+  script.start("/usr/bin/python3", {FGX01_PYVISA_SCRIPT, QString::number(port)});
+  ASSERT_TRUE(script.waitForFinished(30000));
+  const QString output = script.readAllStandardOutput() + script.readAllStandardError();
+  ASSERT_EQ(script.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("Brastel,FGX01,0," FGX01_VERSION)) << output.toStdString();
+  const std::vector<QByteArray> reports = capturedReports(capture);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[reports.size() - 2],
+            report({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB0, 0x3A, 0x26, 0, 0, 0, 0xE8, 0x03, 0,
+                    0, 0}))
+      << "7 kHz";
+  EXPECT_EQ(reports.back()[5], static_cast<char>(97)) << "4 Vpp";
+}
+
+TEST(ScpiProgramStart, APortInUseEndsTheStartWithTheReason) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcess program;
+  program.setProcessEnvironment(offscreenEnvironment(home));
+  endWithTheTest(program);
+  program.start(FGX01_PROGRAM, {"--virtual-device", home.path() + "/reports.bin", "--scpi",
+                                "127.0.0.1:" + QString::number(taken.serverPort())});
+  ASSERT_TRUE(program.waitForFinished(10000)) << "still running";
+  EXPECT_EQ(program.exitCode(), 1);
+  const QString errors = program.readAllStandardError();
+  EXPECT_TRUE(errors.contains("the SCPI server cannot listen on 127.0.0.1:" +
+                              QString::number(taken.serverPort())))
+      << errors.toStdString();
+}
 
 }  // namespace
 

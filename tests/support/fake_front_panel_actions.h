@@ -22,6 +22,10 @@ class FakeFrontPanelActions : public FrontPanelActions {
     calls.push_back("pressRange " + std::to_string(rangeCode) +
                     (carriedFrequency ? " carrying " + number(*carriedFrequency) : ""));
   }
+  void selectRange(int rangeCode) override {
+    selectedRange = rangeCode;
+    calls.push_back("selectRange " + std::to_string(rangeCode));
+  }
   void setWaveformButton(WaveformKind waveform, bool down) override {
     calls.push_back("setWaveformButton " + std::to_string(static_cast<int>(waveform)) +
                     (down ? " down" : " up"));

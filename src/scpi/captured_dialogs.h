@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "panel/user_dialogs.h"
+
+namespace fgx01 {
+
+// While it lives, the boxes of the program are not shown but kept, and a file dialog answers with
+// a name given beforehand: work started over the network must never wait for a person.
+class CapturedDialogs : public UserDialogs {
+ public:
+  explicit CapturedDialogs(QString fileAnswer = {});
+  ~CapturedDialogs() override;
+  CapturedDialogs(const CapturedDialogs&) = delete;
+  CapturedDialogs& operator=(const CapturedDialogs&) = delete;
+
+  void information(QWidget* parent, const QString& text, QPoint topLeft) override;
+  void warning(QWidget* parent, const QString& title, const QString& text) override;
+  void error(QWidget* parent, const QString& title, const QString& text) override;
+  QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& folder, const QString& filter) override;
+
+  // The texts of the boxes that would have been shown, in order.
+  const std::vector<QString>& texts() const { return texts_; }
+
+ private:
+  UserDialogs* previous_;
+  QString fileAnswer_;
+  std::vector<QString> texts_;
+};
+
+}  // namespace fgx01

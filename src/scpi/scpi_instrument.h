@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/waveform_kind.h"
+#include "scpi/scpi_parser.h"
+#include "scpi/scpi_status.h"
+
+class TForm1;
+
+namespace fgx01 {
+
+class CapturedDialogs;
+class PresetStore;
+
+// Runs SCPI commands on the front panel exactly as if its controls had been used: every setting
+// goes through the panel's own actions and takes effect at once through the apply step, and the
+// panel shows it. One per program, shared by the connections; each connection brings its own
+// error queue and status. Nothing it starts opens a box: what a box would say goes to the queue.
+class ScpiInstrument {
+ public:
+  // Loads a library waveform file into the tables; false when it does not open.
+  using LibraryLoader = std::function<bool(const QString& fileName)>;
+
+  ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetStore& presets,
+                 std::string serialNumber);
+  ~ScpiInstrument();
+  ScpiInstrument(const ScpiInstrument&) = delete;
+  ScpiInstrument& operator=(const ScpiInstrument&) = delete;
+
+  // Runs one unit; the reply of a query, nothing for a setting. Errors go to status.
+  std::optional<std::string> run(const scpi::Unit& unit, scpi::Status& status);
+  // A connection ends: nothing more is told to its status.
+  void connectionClosed(const scpi::Status& status);
+
+ private:
+  struct Levels {
+    double amplitude;
+    double offset;
+  };
+
+  void rememberPanelFunction();
+  bool inSweepMode() const;
+  bool outputOn() const;
+  double frequencyHertz() const;
+  double offsetVolts() const;
+  double frequencyLimit() const;
+
+  std::optional<double> frequencyValue(const scpi::Value& value, double maximum,
+                                       scpi::Status& status) const;
+  std::optional<double> levelValue(const scpi::Value& value, double minimum, double maximum,
+                                   double byDefault, const char* unit, scpi::Status& status) const;
+  void setFrequency(double hertz);
+  void setLevels(const Levels& levels);
+  void switchOn(WaveformKind function);
+  bool switchOnAllowed(WaveformKind function, scpi::Status& status) const;
+  void hardwareCheck(scpi::Status& status) const;
+
+  std::optional<std::string> runCommon(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runFunction(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runSweep(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runApply(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runSequence(const scpi::Unit& unit, scpi::Status& status);
+  void reset();
+  void save(int slot, scpi::Status& status);
+  void recall(int slot, scpi::Status& status);
+  bool loadLibrary(const QString& fileName, scpi::Status& status);
+  void setSweepField(int which, double value);
+  std::optional<double> sweepField(int which) const;
+  void watchSequence(scpi::Status& status);
+
+  TForm1& panel_;
+  LibraryLoader loadLibrary_;
+  PresetStore& presets_;
+  std::string serialNumber_;
+  // The waveform OUTPut ON selects: the last one shown or chosen, none after *RST.
+  std::optional<WaveformKind> function_;
+  QString libraryFile_;
+  bool libraryLoaded_ = false;
+  // While a sequence started here runs, its boxes are kept and told to the connection that
+  // started it.
+  std::unique_ptr<CapturedDialogs> sequenceDialogs_;
+  scpi::Status* sequenceStatus_ = nullptr;  // of the connection that started the sequence
+  QTimer sequenceWatch_;
+};
+
+}  // namespace fgx01

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <memory>
+#include <vector>
+
+#include "core/result.h"
+
+namespace fgx01 {
+
+class HidLink;
+class ScpiConnection;
+class ScpiInstrument;
+
+// SCPI over a raw TCP socket (VISA "TCPIP::host::port::SOCKET"), on the GUI thread. Each client
+// has its own path, error queue and status; a message of one client runs whole before any other
+// input is looked at, also when the engine lets the event loop run in the middle of an apply.
+class ScpiServer : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr quint16 kDefaultPort = 5025;
+  static constexpr int kMaxClients = 4;
+
+  ScpiServer(ScpiInstrument& instrument, HidLink& link, QObject* parent = nullptr);
+  ~ScpiServer() override;
+
+  // Listens on address:port (port 0: a free one); the port listened on, or why it cannot be
+  // ("127.0.0.1:5025: The bound address is already in use").
+  Result<quint16> listen(const QHostAddress& address, quint16 port);
+  void close();
+  bool isListening() const { return server_.isListening(); }
+  quint16 port() const { return server_.serverPort(); }
+
+  // Runs what the clients have sent, one message at a time; called again after each message.
+  void runPendingInput();
+
+ private:
+  void acceptClients();
+
+  ScpiInstrument& instrument_;
+  HidLink& link_;
+  QTcpServer server_;
+  std::vector<std::unique_ptr<ScpiConnection>> connections_;
+  bool running_ = false;
+};
+
+}  // namespace fgx01

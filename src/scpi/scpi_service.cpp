@@ -1,0 +1,37 @@
+#include "scpi/scpi_service.h"
+
+#include <QAction>
+
+#include "panel/user_dialogs.h"
+#include "shell/tform1.h"
+
+namespace fgx01 {
+
+ScpiService::ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryLoader loadLibrary,
+                         const std::string& presetFile)
+    : QObject(&window),
+      window_(window),
+      presets_(presetFile),
+      instrument_(window, std::move(loadLibrary), presets_, "0"),
+      server_(instrument_, link) {
+  connect(&window, &TForm1::scpiServerRequested, this, &ScpiService::menuChoice);
+}
+
+void ScpiService::startFromMenuChoice() {
+  if (window_.ScpiServerItem->isChecked()) menuChoice(true);
+}
+
+void ScpiService::menuChoice(bool on) {
+  if (!on) {
+    server_.close();
+    return;
+  }
+  const Result<quint16> listening = server_.listen(QHostAddress::LocalHost, ScpiServer::kDefaultPort);
+  if (listening) return;
+  window_.ScpiServerItem->setChecked(false);
+  userDialogs().warning(&window_, QStringLiteral("FGX01"),
+                        QStringLiteral("The SCPI server cannot listen on %1.")
+                            .arg(QString::fromStdString(listening.reason())));
+}
+
+}  // namespace fgx01

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <string>
+
+#include "core/result.h"
+#include "scpi/scpi_instrument.h"
+#include "scpi/scpi_server.h"
+#include "shell/preset_store.h"
+
+class TForm1;
+
+namespace fgx01 {
+
+class HidLink;
+
+// SCPI for the main window: the presets of *SAV and *RCL, the instrument that runs the commands
+// on the panel, and the server, which the Options menu switches on and off.
+class ScpiService : public QObject {
+  Q_OBJECT
+
+ public:
+  ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryLoader loadLibrary,
+              const std::string& presetFile);
+
+  // At start: listens where the command line says, or, without it, on 127.0.0.1:5025 when the
+  // Options menu item was left on (a failure then is told in a box and the item goes off).
+  Result<quint16> listen(const QHostAddress& address, quint16 port) {
+    return server_.listen(address, port);
+  }
+  void startFromMenuChoice();
+
+  ScpiServer& server() { return server_; }
+
+ private:
+  void menuChoice(bool on);
+
+  TForm1& window_;
+  PresetStore presets_;
+  ScpiInstrument instrument_;
+  ScpiServer server_;
+};
+
+}  // namespace fgx01

@@ -1,0 +1,201 @@
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <initializer_list>
+
+#include "scpi/scpi_server.h"
+#include "scpi/scpi_service.h"
+#include "shell/front_panel_fixture.h"
+
+namespace fgx01 {
+
+// SCPI commands over a real socket, run on a real main window over a recording bus: what each
+// line sends, what the panel shows, and what the error queue holds afterwards.
+namespace {
+
+class ScpiPanelTest : public FrontPanelTest {
+ protected:
+  void listen() {
+    service = window->findChild<ScpiService*>();
+    ASSERT_NE(service, nullptr);
+    const Result<quint16> port = service->listen(QHostAddress::LocalHost, 0);
+    ASSERT_TRUE(port) << port.reason();
+    client.connectToHost(QHostAddress::LocalHost, *port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+  }
+
+  void startWithServer() {
+    startConnected();
+    listen();
+  }
+
+  // Sends one line; the reply line without its LF, empty when none came within 5 s.
+  QByteArray ask(const QByteArray& line) {
+    client.write(line + "\n");
+    QByteArray reply;
+    QTest::qWaitFor(
+        [&] {
+          if (!client.canReadLine()) return false;
+          reply = client.readLine();
+          return true;
+        },
+        5000);
+    if (reply.endsWith('\n')) reply.chop(1);
+    return reply;
+  }
+
+  // Sends a setting and waits until it has run: messages run in order, so a later *OPC? answers
+  // once it has.
+  void send(const QByteArray& line) {
+    client.write(line + "\n");
+    ASSERT_EQ(ask("*OPC?"), "1") << line.data();
+  }
+
+  // Every error in the queue, emptying it.
+  std::vector<QByteArray> errors() {
+    std::vector<QByteArray> all;
+    for (int i = 0; i < 25; ++i) {
+      const QByteArray error = ask("SYST:ERR?");
+      if (error.startsWith("0,") || error.isEmpty()) break;
+      all.push_back(error);
+    }
+    return all;
+  }
+
+  ScpiService* service = nullptr;
+  QTcpSocket client;
+};
+
+Bytes frequencyAt7k() {
+  return frequencyReport(0xB0, 0x3A, 0x26);
+}
+Bytes frequencyAt100k() {
+  return frequencyReport(0x20, 0x22, 0x22, 0x02);
+}
+
+}  // namespace
+
+struct SettingCase {
+  const char* name;
+  std::vector<QByteArray> before;
+  QByteArray line;
+  std::vector<Bytes> sent;
+  std::vector<QByteArray> errors;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScpiSetting : public ScpiPanelTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(ScpiSetting, ReachesTheGeneratorAsThePanelWould) {
+  const SettingCase& c = GetParam();
+  startWithServer();
+  for (const QByteArray& line : c.before) send(line);
+  ASSERT_TRUE(errors().empty());
+  bus.writes.clear();
+  send(c.line);
+  EXPECT_EQ(reports(), c.sent);
+  EXPECT_EQ(errors(), c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScpiSetting,
+    ::testing::Values(
+        SettingCase{"function and output", {}, "FUNC SIN;OUTP ON",
+                    {frequencyReport(0x20, 0x76, 0x05), levelReport(127, 121, 0, 1, 1)}, {}},
+        SettingCase{"7 kHz, not the top of its range", {"FUNC SIN;OUTP ON", "FREQ 1000"},
+                    "FREQ 7000", {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)}, {}},
+        SettingCase{"suffix and optional node", {"FUNC SIN;OUTP ON"}, "SOUR:FREQ 7 KHZ",
+                    {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)}, {}},
+        SettingCase{"square above its limit", {"FUNC SQU", "OUTP ON"}, "FREQ 500 KHZ",
+                    {frequencyAt100k(), levelReport(127, 121, 0, 1, 2)},
+                    {"-222,\"Data out of range - limited to 100000 Hz\""}},
+        SettingCase{"output off: one level packet", {"FUNC SIN;OUTP ON"}, "OUTP OFF",
+                    {levelReport(127, 121, 0, 0, 1)}, {}},
+        SettingCase{"amplitude: one level packet", {"FUNC SIN;OUTP ON"}, "VOLT 4",
+                    {levelReport(127, 97, 0, 1, 1)}, {}},
+        SettingCase{"apply", {}, "APPL:SIN 7 KHZ,4",
+                    {frequencyAt7k(), levelReport(127, 97, 0, 1, 1)}, {}},
+        SettingCase{"a waveform it does not have", {"FUNC SIN;OUTP ON"}, "FUNC RAMP", {},
+                    {"-224,\"Illegal parameter value - not a waveform of this generator\""}},
+        SettingCase{"output on without a waveform", {}, "OUTP ON", {},
+                    {"-221,\"Settings conflict - no waveform chosen (FUNC)\""}},
+        SettingCase{"undefined header", {}, "FREQU 5", {}, {"-113,\"Undefined header\""}}));
+
+TEST_F(ScpiPanelTest, ThePanelShowsWhatWasSet) {
+  startWithServer();
+  send("APPL:SQU 2 KHZ,4,-1");
+  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
+  EXPECT_EQ(state().rangeCode, 6);
+  EXPECT_EQ(state().frequencySetting, 2000);
+  EXPECT_EQ(state().amplitudeSetting, 4);
+  EXPECT_EQ(window->Image5->lastText().trimmed(), "2000.0 Hz");
+  EXPECT_EQ(ask("APPL?"), "\"SQU +2.00000000E+03,+4.0000E+00,-1.0000E+00\"");
+  EXPECT_EQ(ask("FREQ?;VOLT?;OUTP?"), "+2.00000000E+03;+4.0000E+00;1");
+}
+
+TEST_F(ScpiPanelTest, WithoutAGeneratorThePanelChangesAndTheQueueSaysSo) {
+  start();
+  runStartupTicks();
+  listen();
+  send("FREQ 2000");
+  EXPECT_EQ(state().frequencySetting, 2000);
+  EXPECT_TRUE(bus.writes.empty());
+  EXPECT_EQ(errors(), (std::vector<QByteArray>{
+                          "-241,\"Hardware missing - no generator is connected\""}));
+  EXPECT_EQ(ask("SYST:CONN?"), "0");
+}
+
+TEST_F(ScpiPanelTest, ResetAndPresets) {
+  startWithServer();
+  send("APPL:TRI 7 KHZ,4");
+  send("*SAV 3");
+  send("*RST");
+  EXPECT_EQ(ask("OUTP?;FREQ?;VOLT?;FUNC?"), "0;+1.00000000E+03;+5.0000E+00;NONE");
+  EXPECT_EQ(state().rangeCode, 5);
+  bus.writes.clear();
+  send("*RCL 3");
+  EXPECT_EQ(ask("OUTP?;FREQ?;VOLT?;FUNC?"), "0;+7.00000000E+03;+4.0000E+00;TRI")
+      << "recalled with the output off";
+  for (const Bytes& report : reports()) {
+    ASSERT_EQ(report[2], 5) << "level packets only";
+    EXPECT_EQ(report[8], 0) << "the output stays off";
+  }
+  bus.writes.clear();
+  send("OUTP ON");
+  EXPECT_EQ(reports(), (std::vector<Bytes>{frequencyAt7k(), levelReport(127, 97, 0, 1, 3)}));
+  send("*RCL 4");
+  EXPECT_EQ(errors(), (std::vector<QByteArray>{"-221,\"Settings conflict - preset 4 is empty\""}));
+}
+
+TEST_F(ScpiPanelTest, ALogarithmicSweepDown) {
+  startWithServer();
+  send("FREQ:STAR 10000;STOP 1000;:SWE:TIME 10;SPAC LOG;STAT ON");
+  EXPECT_TRUE(window->Log->isChecked());
+  EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
+  EXPECT_TRUE(window->GrSpeedButton14->isChecked());
+  EXPECT_EQ(state().sweepStartFrequency, 10000);
+  EXPECT_EQ(state().sweepStopFrequency, 1000);
+  EXPECT_EQ(state().sweepTime, 10);
+  EXPECT_TRUE(state().logarithmicSweep);
+  ASSERT_GE(reports().size(), 2u);
+  EXPECT_EQ(reports().back()[7], 1) << "the sweep runs";
+  EXPECT_EQ(ask("SWE:STAT?;SWE:SPAC?"), "1;LOG");
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(ScpiPanelTest, AnOverLongLineIsDroppedAndTheConnectionGoesOn) {
+  startWithServer();
+  client.write(QByteArray(70 * 1024, 'A') + "\n");
+  EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION);
+  EXPECT_EQ(errors(), (std::vector<QByteArray>{"-363,\"Input buffer overrun\""}));
+}
+
+TEST_F(ScpiPanelTest, CarriageReturnsAndTwoQueriesOnALine) {
+  startWithServer();
+  EXPECT_EQ(ask("*IDN?;*TST?\r"), "Brastel,FGX01,0," FGX01_VERSION ";0");
+  EXPECT_EQ(ask("syst:vers?"), "1999.0");
+}
+
+}  // namespace fgx01
