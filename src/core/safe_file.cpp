@@ -1,18 +1,28 @@
 #include "core/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fgx01 {
 
 namespace {
 
 constexpr int kLinkHopLimit = 40;
+constexpr std::string_view kTemporaryInfix = ".tmp";
 
 FileProblem checkRegular(const struct stat& status, std::uint64_t maxBytes) {
   if (!S_ISREG(status.st_mode)) return FileProblem::notRegularFile();
@@ -24,6 +34,84 @@ std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   return path.substr(0, slash + 1);
+}
+
+// The folder to open for a file's folder: "." for a bare name.
+std::string openableFolderOf(const std::string& path) {
+  const std::string folder = folderOf(path);
+  return folder.empty() ? "." : folder;
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// A new file next to path, so that the rename stays within one file system. Created with the
+// usual 0666 less the umask rather than mkstemp's 0600.
+int createTemporary(const std::string& path, std::string& temporaryPath) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryPath = path + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "-" +
+                    std::to_string(serial++);
+    const int fd =
+        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The process id in the name of a temporary file made for `file` ("<file>.tmp<pid>-<n>"), or
+// nullopt for every other name. A pid too large for any process counts as LLONG_MAX.
+std::optional<long long> temporaryFilePid(std::string_view name, std::string_view file) {
+  if (!name.starts_with(file)) return std::nullopt;
+  name.remove_prefix(file.size());
+  if (!name.starts_with(kTemporaryInfix)) return std::nullopt;
+  name.remove_prefix(kTemporaryInfix.size());
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || !digits(name.substr(0, dash)) ||
+      !digits(name.substr(dash + 1))) {
+    return std::nullopt;
+  }
+  long long pid = 0;
+  for (const char c : name.substr(0, dash)) {
+    pid = pid > (LLONG_MAX - 9) / 10 ? LLONG_MAX : pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+bool processRunning(long long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  if (pid == ::getpid()) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Makes the rename itself survive a power loss. The new content is already in place when this
+// runs, so a folder that cannot be synced does not turn the write into a failure.
+void syncFolderOf(const std::string& path) {
+  const int fd = ::open(openableFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Which step of a replacement failed, on which file, and the system's reason.
+Failure stepFailed(const char* step, const std::string& file, int error) {
+  return Failure{std::string(step) + " " + file + ": " + std::strerror(error != 0 ? error : EIO)};
 }
 
 }  // namespace
@@ -184,6 +272,72 @@ FileProblem followLinks(const std::string& path, std::string& target) {
     target = link.starts_with('/') ? link : folderOf(target) + link;
   }
   return FileProblem::system(ELOOP);
+}
+
+Result<FileContent> readFileIfPresent(const std::string& path, std::uint64_t maxBytes) {
+  FileProblem problem;
+  const UniqueFd fd = openRegularFile(path, maxBytes, problem);
+  if (!fd) {
+    if (problem.kind == FileProblem::Kind::System && problem.error == ENOENT) return FileContent{};
+    return Failure{problem.reason()};
+  }
+  FileContent file;
+  file.exists = true;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return Failure{std::strerror(errno)};
+  file.mode = status.st_mode & 07777;
+  if (const FileProblem readProblem = readToEnd(fd.get(), maxBytes, file.bytes)) {
+    return Failure{readProblem.reason()};
+  }
+  return file;
+}
+
+Result<void> replaceFile(const std::string& path, const FileContent& old, std::string_view bytes) {
+  if (old.exists && ::access(path.c_str(), W_OK) != 0) {
+    return stepFailed("may not write", path, errno);
+  }
+  std::string temporaryPath;
+  const int fd = createTemporary(path, temporaryPath);
+  if (fd < 0) return stepFailed("cannot create the temporary file", temporaryPath, errno);
+  std::optional<Failure> failure;
+  errno = 0;
+  if (old.exists && ::fchmod(fd, old.mode) != 0) {
+    failure = stepFailed("cannot give the old file's mode to", temporaryPath, errno);
+  } else if (!writeAll(fd, bytes)) {
+    failure = stepFailed("cannot write", temporaryPath, errno);
+  } else if (::fsync(fd) != 0) {
+    failure = stepFailed("cannot fsync", temporaryPath, errno);
+  }
+  if (::close(fd) != 0 && !failure) failure = stepFailed("cannot close", temporaryPath, errno);
+  if (!failure && ::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    failure = stepFailed(("cannot rename " + temporaryPath + " to").c_str(), path, errno);
+  }
+  if (failure) {
+    ::unlink(temporaryPath.c_str());
+    return *failure;
+  }
+  syncFolderOf(path);
+  return {};
+}
+
+void removeLeftoverTemporaries(const std::string& file) {
+  DIR* const folder = ::opendir(openableFolderOf(file).c_str());
+  if (folder == nullptr) return;
+  const std::string name = nameOf(file);
+  std::vector<std::string> leftovers;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::optional<long long> pid = temporaryFilePid(entry->d_name, name);
+    if (!pid) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+    if (now - status.st_mtime > kLeftoverTemporaryAgeSeconds || !processRunning(*pid)) {
+      leftovers.emplace_back(entry->d_name);
+    }
+  }
+  for (const std::string& leftover : leftovers) ::unlinkat(::dirfd(folder), leftover.c_str(), 0);
+  ::closedir(folder);
 }
 
 }  // namespace fgx01

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "core/result.h"
 
 namespace fgx01 {
 
@@ -83,5 +86,36 @@ void removeIfStillThere(const std::string& path, int fd);
 // does not exist, such as the target of a dangling link, is where a writer would create the file
 // and is returned as it is.
 FileProblem followLinks(const std::string& path, std::string& target);
+
+// A file read before it is replaced: what it held and its permission bits.
+struct FileContent {
+  bool exists = false;  // false for a missing file, which counts as empty
+  mode_t mode = 0;
+  std::string bytes;
+};
+
+// The regular file at path, up to maxBytes, like openRegularFile(). A missing file gives an
+// empty FileContent; anything else that cannot be read fails with the reason, so that a writer
+// never replaces what it could not read.
+Result<FileContent> readFileIfPresent(const std::string& path, std::uint64_t maxBytes);
+
+// Replaces the file at path (no symbolic link: pass followLinks()'s target), which held `old`
+// when it was read, by bytes in a single rename: they go to "<path>.tmp<pid>-<n>" beside it, are
+// fsynced and renamed over it, and the folder is fsynced. An existing file keeps its permission
+// bits and must be writable, since the rename would get past a read-only file that its user
+// meant to keep; a new one gets 0666 less the umask. A failure leaves the old file as it was and
+// removes the temporary file; its reason names the step (the temporary file, writing, fsync, the
+// rename) and the file, with the system's text.
+Result<void> replaceFile(const std::string& path, const FileContent& old, std::string_view bytes);
+
+// A temporary file of a replacement that never finished is removed once its process has ended,
+// or once it is this old whatever its process.
+inline constexpr long kLeftoverTemporaryAgeSeconds = 10 * 60;
+
+// Removes the temporary files of replacements of `file` that were killed before their rename:
+// regular files of the user's own named exactly "<file>.tmp<pid>-<n>" in the file's folder, whose
+// process has ended or that are older than kLeftoverTemporaryAgeSeconds. Nothing else in the
+// folder is touched.
+void removeLeftoverTemporaries(const std::string& file);
 
 }  // namespace fgx01

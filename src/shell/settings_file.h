@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "core/safe_file.h"
 
 namespace fgx01 {
 
@@ -19,7 +20,7 @@ class SettingsFile {
   static constexpr std::uint64_t kFileByteLimit = 16 * 1024 * 1024;
   // A temporary file of a write that never finished ("FGX01.ini.tmp<pid>-<n>") is removed once its
   // process has ended, or once it is this old whatever its process.
-  static constexpr long kLeftoverAgeSeconds = 10 * 60;
+  static constexpr long kLeftoverAgeSeconds = kLeftoverTemporaryAgeSeconds;
 
   // Binds to the full file path; the disk is not touched until the first read or write.
   explicit SettingsFile(std::string path);

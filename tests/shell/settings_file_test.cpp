@@ -25,6 +25,7 @@
 #include "../support/file_size_limit.h"
 #include "../support/other_user.h"
 #include "../support/recorded_reports.h"
+#include "../support/scratch_files.h"
 #include "core/result.h"
 #include "core/settings_integer.h"
 
@@ -33,16 +34,6 @@ namespace fgx01 {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -57,55 +48,15 @@ std::vector<std::string> nonBlankLinesOf(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Permission bits do not stop root: as root, check runs in a child process as the other user, to
-// whom folder and everything in it are given first. Whether check returned true.
-bool checkedWithoutRoot(const fs::path& folder, const std::function<bool()>& check) {
-  if (!canSwitchUser()) return check();
-  std::vector<fs::path> paths = {folder};
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) paths.push_back(entry.path());
-  for (const fs::path& path : paths) {
-    if (::lchown(path.c_str(), kOtherUser, kOtherGroup) != 0) {
-      ADD_FAILURE() << "cannot give " << path << " away: " << std::strerror(errno);
-      return false;
-    }
-  }
-  const int status = runAsOtherUser(check);
-  if (status != 0 && status != 1) ADD_FAILURE() << "the check could not run as user " << kOtherUser;
-  return status == 0;
-}
-
 class SettingsFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fgx01-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    filePath_ = folder_ / "FGX01.ini";
-  }
-
-  void TearDown() override {
-    // A test may have taken away write permission; give it back so that the folder can go.
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
-      if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, ignored);
-    }
-    fs::permissions(folder_, fs::perms::owner_all, ignored);
-    fs::remove_all(folder_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
   SettingsFile settings() const { return SettingsFile(filePath_.string()); }
 
-  fs::path folder_;
-  fs::path filePath_;
+  const ScratchFolder scratch_{"fgx01-settings"};
+  const fs::path folder_ = scratch_.path();
+  const fs::path filePath_ = folder_ / "FGX01.ini";
 };
 
 TEST(ParseSettingsInteger, AcceptsDecimalAndHexadecimal) {
