@@ -49,10 +49,10 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
                      &TForm1::generatorInterfaceRemoved);
     QObject::connect(parent, &TForm1::probeDone, watcher, [watcher] { watcher->start(); });
   }
-  new ScpiService(*window, link, loadLibrary,
-                  QFile::encodeName(QDir(folders.settings).filePath(QStringLiteral(
-                                        "FGX01-presets.ini")))
-                      .toStdString());
+  new ScpiService(
+      *window, link, loadLibrary,
+      QFile::encodeName(QDir(folders.settings).filePath(QStringLiteral("FGX01-presets.ini")))
+          .toStdString());
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return window;

@@ -45,7 +45,7 @@ class ScpiConnection : public QObject {
   scpi::Status status_;
   std::string input_;
   std::size_t lineLength_ = 0;  // of the unfinished line at the end of input_
-  bool droppingLine_ = false;  // the rest of an over-long line
+  bool droppingLine_ = false;   // the rest of an over-long line
   bool replyHeld_ = false;
 };
 

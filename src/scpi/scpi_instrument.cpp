@@ -250,8 +250,7 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
                     : levelValue(unit.values[0], -static_cast<double>(kOffsetFullScaleVolts),
                                  static_cast<double>(kOffsetFullScaleVolts), 0, "V", status);
       if (!value) return std::nullopt;
-      setLevels(amplitude ? Levels{*value, offsetVolts()}
-                          : Levels{state.amplitudeSetting, *value});
+      setLevels(amplitude ? Levels{*value, offsetVolts()} : Levels{state.amplitudeSetting, *value});
       hardwareCheck(status);
       return std::nullopt;
     }
@@ -273,8 +272,9 @@ std::optional<std::string> ScpiInstrument::runFunction(const Unit& unit, Status&
       if (unit.query) return functionMnemonic(function_);
       const std::optional<WaveformKind> function = functionOf(unit.values[0].text);
       if (!function) {
-        status.pushError(kIllegalParameterValue, "Illegal parameter value - not a waveform of "
-                                                 "this generator");
+        status.pushError(kIllegalParameterValue,
+                         "Illegal parameter value - not a waveform of "
+                         "this generator");
         return std::nullopt;
       }
       if (!switchOnAllowed(*function, status)) return std::nullopt;
@@ -358,8 +358,8 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       const double maximum = time ? static_cast<double>(kSweepTimeMaximumSeconds)
                                   : static_cast<double>(kFrequencyMaximumHz);
       const std::optional<double> value =
-          levelValue(unit.values[0], kSweepFieldMinimum, maximum, time ? 10 : (which ? 10000 : 1000),
-                     time ? "s" : "Hz", status);
+          levelValue(unit.values[0], kSweepFieldMinimum, maximum,
+                     time ? 10 : (which ? 10000 : 1000), time ? "s" : "Hz", status);
       if (!value) return std::nullopt;
       setSweepField(which, *value);
       break;
@@ -376,15 +376,13 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
 std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& status) {
   const GeneratorState& state = panel_.engine().state();
   if (unit.query) {
-    return "\"" + std::string(functionMnemonic(function_)) + " " +
-           scpi::nr3(frequencyHertz(), 8) + "," + scpi::nr3(state.amplitudeSetting, 4) + "," +
-           scpi::nr3(offsetVolts(), 4) + "\"";
+    return "\"" + std::string(functionMnemonic(function_)) + " " + scpi::nr3(frequencyHertz(), 8) +
+           "," + scpi::nr3(state.amplitudeSetting, 4) + "," + scpi::nr3(offsetVolts(), 4) + "\"";
   }
-  const WaveformKind function = unit.command == Command::ApplySinusoid ? WaveformKind::Sine
-                                : unit.command == Command::ApplySquare ? WaveformKind::Square
-                                : unit.command == Command::ApplyTriangle
-                                    ? WaveformKind::Triangle
-                                    : WaveformKind::Library;
+  const WaveformKind function = unit.command == Command::ApplySinusoid   ? WaveformKind::Sine
+                                : unit.command == Command::ApplySquare   ? WaveformKind::Square
+                                : unit.command == Command::ApplyTriangle ? WaveformKind::Triangle
+                                                                         : WaveformKind::Library;
   if (!switchOnAllowed(function, status)) return std::nullopt;
   const double limit = function == WaveformKind::Square ? static_cast<double>(kSquareMaximumHz)
                                                         : static_cast<double>(kFrequencyMaximumHz);
@@ -540,9 +538,9 @@ std::optional<double> ScpiInstrument::frequencyValue(const Value& value, double 
   return limited;
 }
 
-std::optional<double> ScpiInstrument::levelValue(const Value& value, double minimum,
-                                                 double maximum, double byDefault,
-                                                 const char* unit, Status& status) const {
+std::optional<double> ScpiInstrument::levelValue(const Value& value, double minimum, double maximum,
+                                                 double byDefault, const char* unit,
+                                                 Status& status) const {
   double number = 0;
   switch (value.kind) {
     case Value::Kind::Minimum:
@@ -608,9 +606,9 @@ void ScpiInstrument::switchOn(WaveformKind function) {
       // The square goes up to 100 kHz, the top of the "100k" range.
       if (frequencyHertz() > static_cast<double>(kSquareMaximumHz)) {
         panel_.selectRange(*rangeHoldingHertz(kSquareMaximumHz));
-        panel_.setValues(static_cast<double>(
-                             frequencyInRangeUnit(kSquareMaximumHz, panel_.rangeCode())),
-                         offsetVolts(), panel_.engine().state().amplitudeSetting);
+        panel_.setValues(
+            static_cast<double>(frequencyInRangeUnit(kSquareMaximumHz, panel_.rangeCode())),
+            offsetVolts(), panel_.engine().state().amplitudeSetting);
       }
       panel_.setWaveformButton(function, true);
       return;
@@ -639,7 +637,9 @@ void ScpiInstrument::reset() {
   panel_.Lin->setChecked(true);
   panel_.StopSweep->setChecked(false);
   for (int which = 0; which < 3; ++which) {
-    (which == 0 ? panel_.Edit3 : which == 1 ? panel_.Edit4 : panel_.Edit9)
+    (which == 0   ? panel_.Edit3
+     : which == 1 ? panel_.Edit4
+                  : panel_.Edit9)
         ->setText(QString::fromLatin1(kSweepFieldDefaults[which]));
   }
   panel_.selectRange(kDefaultRange);
@@ -693,8 +693,8 @@ void ScpiInstrument::save(int slot, Status& status) {
   preset.libraryFile = libraryFile_.toStdString();
   const Result<void> saved = presets_.save(slot, preset);
   if (!saved) {
-    status.pushError(kExecutionError, "Execution error - " + errorText(QString::fromStdString(
-                                                                 saved.reason())));
+    status.pushError(kExecutionError,
+                     "Execution error - " + errorText(QString::fromStdString(saved.reason())));
   }
 }
 
@@ -716,9 +716,8 @@ void ScpiInstrument::recall(int slot, Status& status) {
   panel_.Edit9->setText(QString::fromStdString(preset->sweepTime));
   (preset->logarithmic ? panel_.Log : panel_.Lin)->setChecked(true);
   panel_.selectRange(preset->rangeCode);
-  const double offset =
-      static_cast<double>((preset->offsetCode - kOffsetCodeZeroVolts) * kOffsetFullScaleVolts /
-                          kOffsetCodeFullScaleSteps);
+  const double offset = static_cast<double>((preset->offsetCode - kOffsetCodeZeroVolts) *
+                                            kOffsetFullScaleVolts / kOffsetCodeFullScaleSteps);
   panel_.setValues(preset->frequency, offset, preset->amplitude);
   panel_.applyNow();
   const auto kind = static_cast<WaveformKind>(preset->waveform);

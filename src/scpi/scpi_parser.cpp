@@ -1,5 +1,6 @@
 #include "scpi/scpi_parser.h"
 
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,6 +26,23 @@ bool atUnitEnd(std::string_view rest) {
   return rest.empty() || rest.front() == ';';
 }
 
+// Follows the mnemonics of a header from parent; the error when one is not found there.
+std::optional<ParseError> followHeader(std::string_view& rest, const Node* parent, Header& header) {
+  for (;;) {
+    const std::string_view mnemonic = takeMnemonic(rest);
+    if (mnemonic.empty()) return ParseError::Syntax;
+    const Node* node = findChild(*parent, mnemonic);
+    if (node == nullptr) return ParseError::UndefinedHeader;
+    if (rest.empty() || rest.front() != ':') {
+      header.node = node;
+      header.parent = parent;
+      return std::nullopt;
+    }
+    rest.remove_prefix(1);
+    parent = node;
+  }
+}
+
 std::variant<Header, ParseError> readHeader(std::string_view& rest, const Node& path) {
   Header header;
   if (rest.front() == '*') {
@@ -34,24 +52,18 @@ std::variant<Header, ParseError> readHeader(std::string_view& rest, const Node& 
     header.node = findChild(commonNode(), mnemonic);
     if (header.node == nullptr) return ParseError::UndefinedHeader;
   } else {
-    const Node* parent = &path;
-    if (rest.front() == ':') {
-      parent = &rootNode();
-      rest.remove_prefix(1);
+    const bool fromRoot = rest.front() == ':';
+    if (fromRoot) rest.remove_prefix(1);
+    std::string_view attempt = rest;
+    std::optional<ParseError> error = followHeader(attempt, fromRoot ? &rootNode() : &path, header);
+    // A header not found below the current path is looked up from the root as well: scripts
+    // write "VOLT:OFFS 0.5;OUTP ON", which the strict compound rule would refuse.
+    if (error == ParseError::UndefinedHeader && !fromRoot && &path != &rootNode()) {
+      attempt = rest;
+      error = followHeader(attempt, &rootNode(), header);
     }
-    for (;;) {
-      const std::string_view mnemonic = takeMnemonic(rest);
-      if (mnemonic.empty()) return ParseError::Syntax;
-      const Node* node = findChild(*parent, mnemonic);
-      if (node == nullptr) return ParseError::UndefinedHeader;
-      if (rest.empty() || rest.front() != ':') {
-        header.node = node;
-        header.parent = parent;
-        break;
-      }
-      rest.remove_prefix(1);
-      parent = node;
-    }
+    if (error) return *error;
+    rest = attempt;
   }
   if (!rest.empty() && rest.front() == '?') {
     header.query = true;

@@ -26,7 +26,8 @@ void ScpiService::menuChoice(bool on) {
     server_.close();
     return;
   }
-  const Result<quint16> listening = server_.listen(QHostAddress::LocalHost, ScpiServer::kDefaultPort);
+  const Result<quint16> listening =
+      server_.listen(QHostAddress::LocalHost, ScpiServer::kDefaultPort);
   if (listening) return;
   window_.ScpiServerItem->setChecked(false);
   userDialogs().warning(&window_, QStringLiteral("FGX01"),

@@ -325,13 +325,13 @@ class ScpiProgram : public ::testing::Test {
   QByteArray ask(const QByteArray& line) {
     client.write(line + "\n");
     QByteArray reply;
-    QTest::qWaitFor(
+    static_cast<void>(QTest::qWaitFor(
         [&] {
           if (!client.canReadLine()) return false;
           reply = client.readLine();
           return true;
         },
-        10000);
+        10000));
     if (reply.endsWith('\n')) reply.chop(1);
     return reply;
   }
@@ -346,36 +346,36 @@ class ScpiProgram : public ::testing::Test {
 TEST_F(ScpiProgram, CommandLinesReachTheVirtualGenerator) {
   struct Case {
     const char* line;
-    std::vector<QByteArray> sent;  // the reports the line added to the capture
+    std::vector<QByteArray> lastSent;  // the last reports the line added to the capture
     QByteArray error;
   };
-  const QByteArray sine7k = report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,
-                                    0xB0, 0x3A, 0x26, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
-  const QByteArray at100k = report({14,   2,    0,    0,    0, 0, 0,    0,    0, 0, 0,
-                                    0x20, 0x22, 0x22, 0x02, 0, 0, 0xE8, 0x03, 0, 0, 0});
+  const QByteArray sine1k =
+      report({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
+  const QByteArray sine7k =
+      report({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB0, 0x3A, 0x26, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
+  const QByteArray at100k =
+      report({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x22, 0x22, 0x02, 0, 0, 0xE8, 0x03, 0, 0, 0});
+  const QByteArray noError = "0,\"No error\"";
   const Case cases[] = {
-      {"FUNC SIN;FREQ 1000;OUTP ON", {}, "0,\"No error\""},
-      {"FREQ 7000", {sine7k, report({14, 5, 0, 127, 121, 0, 0, 1, 1})}, "0,\"No error\""},
+      {"FUNC SIN;FREQ 1000;OUTP ON", {sine1k, report({14, 5, 0, 127, 121, 0, 0, 1, 1})}, noError},
+      {"FREQ 7000", {sine7k, report({14, 5, 0, 127, 121, 0, 0, 1, 1})}, noError},
       {"FUNC SQU;FREQ 500 KHZ",
-       {},
+       {at100k, report({14, 5, 0, 127, 121, 0, 0, 1, 2})},
        "-222,\"Data out of range - limited to 100000 Hz\""},
-      {"OUTP OFF", {report({14, 5, 0, 127, 121, 0, 0, 0, 2})}, "0,\"No error\""},
-      {"*RST", {}, "0,\"No error\""},
+      {"OUTP OFF", {report({14, 5, 0, 127, 121, 0, 0, 0, 2})}, noError},
   };
   for (const Case& c : cases) {
     const std::size_t before = capturedReports(capture).size();
     ASSERT_EQ(ask(QByteArray(c.line) + ";*OPC?"), "1") << c.line;
     const std::vector<QByteArray> reports = capturedReports(capture);
-    const std::vector<QByteArray> added(reports.begin() + static_cast<std::ptrdiff_t>(before),
-                                        reports.end());
-    if (!c.sent.empty()) EXPECT_EQ(added, c.sent) << c.line;
-    if (std::string(c.line).starts_with("FUNC SQU")) {
-      ASSERT_FALSE(added.empty());
-      EXPECT_EQ(added[added.size() - 2], at100k) << "100 kHz, not 500";
-    }
+    ASSERT_GE(reports.size(), before + c.lastSent.size()) << c.line;
+    const std::vector<QByteArray> last(
+        reports.end() - static_cast<std::ptrdiff_t>(c.lastSent.size()), reports.end());
+    EXPECT_EQ(last, c.lastSent) << c.line;
     EXPECT_EQ(ask("SYST:ERR?"), c.error) << c.line;
   }
-  EXPECT_EQ(ask("OUTP?;FREQ?"), "0;+1.00000000E+03") << "after *RST";
+  ASSERT_EQ(ask("*RST;*OPC?"), "1");
+  EXPECT_EQ(ask("OUTP?;FREQ?;SYST:ERR?"), "0;+1.00000000E+03;0,\"No error\"");
 }
 
 TEST_F(ScpiProgram, PresetsOutliveTheRun) {
@@ -395,9 +395,8 @@ TEST_F(ScpiProgram, APyvisaScriptDrivesIt) {
   EXPECT_TRUE(output.contains("Brastel,FGX01,0," FGX01_VERSION)) << output.toStdString();
   const std::vector<QByteArray> reports = capturedReports(capture);
   ASSERT_GE(reports.size(), 2u);
-  EXPECT_EQ(reports[reports.size() - 2],
-            report({14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB0, 0x3A, 0x26, 0, 0, 0, 0xE8, 0x03, 0,
-                    0, 0}))
+  EXPECT_EQ(reports[reports.size() - 2], report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,
+                                                 0xB0, 0x3A, 0x26, 0, 0, 0, 0xE8, 0x03, 0, 0, 0}))
       << "7 kHz";
   EXPECT_EQ(reports.back()[5], static_cast<char>(97)) << "4 Vpp";
 }

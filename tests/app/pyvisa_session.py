@@ -20,7 +20,8 @@ def main():
     frequency = float(gen.query("FREQ?"))
     assert frequency == 7000.0, frequency
     applied = gen.query("APPL?")
-    assert applied == '"SIN +7.00000000E+03,+4.0000E+00,+5.0000E-01"', applied
+    # The offset as the generator holds it: code 152, (152 - 127) x 2.5 / 127 V.
+    assert applied == '"SIN +7.00000000E+03,+4.0000E+00,+4.9213E-01"', applied
     gen.write("FREQ 2 MHZ")
     error = gen.query("SYST:ERR?")
     assert error.startswith("-222,"), error

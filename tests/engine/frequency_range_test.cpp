@@ -117,12 +117,28 @@ TEST(FrequencyRange, TheRangeThatHoldsAFrequency) {
     std::optional<int> code;
   };
   const Case cases[] = {
-      {0.004L, std::nullopt}, {0.005L, 1},   {0.0499L, 1},       {0.05L, 2},
-      {0.5L, 2},              {0.7L, std::nullopt},              {0.999L, std::nullopt},
-      {1, 3},                 {9.99L, 3},    {10, 4},            {99.9L, 4},
-      {100, 5},               {999, 5},      {1000, 6},          {7000, 6},
-      {9999, 6},              {10000, 7},    {99999, 7},         {100000, 8},
-      {500000, 8},            {1000000, 8},  {1000001, std::nullopt},
+      {0.004L, std::nullopt},
+      {0.005L, 1},
+      {0.0499L, 1},
+      {0.05L, 2},
+      {0.5L, 2},
+      {0.7L, std::nullopt},
+      {0.999L, std::nullopt},
+      {1, 3},
+      {9.99L, 3},
+      {10, 4},
+      {99.9L, 4},
+      {100, 5},
+      {999, 5},
+      {1000, 6},
+      {7000, 6},
+      {9999, 6},
+      {10000, 7},
+      {99999, 7},
+      {100000, 8},
+      {500000, 8},
+      {1000000, 8},
+      {1000001, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rangeHoldingHertz(c.hertz), c.code) << static_cast<double>(c.hertz);

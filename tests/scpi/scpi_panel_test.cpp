@@ -29,33 +29,33 @@ class ScpiPanelTest : public FrontPanelTest {
   }
 
   // Sends one line; the reply line without its LF, empty when none came within 5 s.
-  QByteArray ask(const QByteArray& line) {
-    client.write(line + "\n");
+  std::string ask(const std::string& line) {
+    client.write(QByteArray::fromStdString(line + "\n"));
     QByteArray reply;
-    QTest::qWaitFor(
+    static_cast<void>(QTest::qWaitFor(
         [&] {
           if (!client.canReadLine()) return false;
           reply = client.readLine();
           return true;
         },
-        5000);
+        5000));
     if (reply.endsWith('\n')) reply.chop(1);
-    return reply;
+    return reply.toStdString();
   }
 
   // Sends a setting and waits until it has run: messages run in order, so a later *OPC? answers
   // once it has.
-  void send(const QByteArray& line) {
-    client.write(line + "\n");
-    ASSERT_EQ(ask("*OPC?"), "1") << line.data();
+  void send(const std::string& line) {
+    client.write(QByteArray::fromStdString(line + "\n"));
+    ASSERT_EQ(ask("*OPC?"), "1") << line;
   }
 
   // Every error in the queue, emptying it.
-  std::vector<QByteArray> errors() {
-    std::vector<QByteArray> all;
+  std::vector<std::string> errors() {
+    std::vector<std::string> all;
     for (int i = 0; i < 25; ++i) {
-      const QByteArray error = ask("SYST:ERR?");
-      if (error.startsWith("0,") || error.isEmpty()) break;
+      const std::string error = ask("SYST:ERR?");
+      if (error.starts_with("0,") || error.empty()) break;
       all.push_back(error);
     }
     return all;
@@ -76,10 +76,10 @@ Bytes frequencyAt100k() {
 
 struct SettingCase {
   const char* name;
-  std::vector<QByteArray> before;
-  QByteArray line;
+  std::vector<std::string> before;
+  std::string line;
   std::vector<Bytes> sent;
-  std::vector<QByteArray> errors;
+  std::vector<std::string> errors;
 };
 
 void PrintTo(const SettingCase& c, std::ostream* out) {
@@ -91,7 +91,7 @@ class ScpiSetting : public ScpiPanelTest, public ::testing::WithParamInterface<S
 TEST_P(ScpiSetting, ReachesTheGeneratorAsThePanelWould) {
   const SettingCase& c = GetParam();
   startWithServer();
-  for (const QByteArray& line : c.before) send(line);
+  for (const std::string& line : c.before) send(line);
   ASSERT_TRUE(errors().empty());
   bus.writes.clear();
   send(c.line);
@@ -102,24 +102,47 @@ TEST_P(ScpiSetting, ReachesTheGeneratorAsThePanelWould) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ScpiSetting,
     ::testing::Values(
-        SettingCase{"function and output", {}, "FUNC SIN;OUTP ON",
-                    {frequencyReport(0x20, 0x76, 0x05), levelReport(127, 121, 0, 1, 1)}, {}},
-        SettingCase{"7 kHz, not the top of its range", {"FUNC SIN;OUTP ON", "FREQ 1000"},
-                    "FREQ 7000", {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)}, {}},
-        SettingCase{"suffix and optional node", {"FUNC SIN;OUTP ON"}, "SOUR:FREQ 7 KHZ",
-                    {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)}, {}},
-        SettingCase{"square above its limit", {"FUNC SQU", "OUTP ON"}, "FREQ 500 KHZ",
+        SettingCase{"function and output",
+                    {},
+                    "FUNC SIN;OUTP ON",
+                    {frequencyReport(0x20, 0x76, 0x05), levelReport(127, 121, 0, 1, 1)},
+                    {}},
+        SettingCase{"7 kHz, not the top of its range",
+                    {"FUNC SIN;OUTP ON", "FREQ 1000"},
+                    "FREQ 7000",
+                    {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)},
+                    {}},
+        SettingCase{"suffix and optional node",
+                    {"FUNC SIN;OUTP ON"},
+                    "SOUR:FREQ 7 KHZ",
+                    {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)},
+                    {}},
+        SettingCase{"square above its limit",
+                    {"FUNC SQU", "OUTP ON"},
+                    "FREQ 500 KHZ",
                     {frequencyAt100k(), levelReport(127, 121, 0, 1, 2)},
                     {"-222,\"Data out of range - limited to 100000 Hz\""}},
-        SettingCase{"output off: one level packet", {"FUNC SIN;OUTP ON"}, "OUTP OFF",
-                    {levelReport(127, 121, 0, 0, 1)}, {}},
-        SettingCase{"amplitude: one level packet", {"FUNC SIN;OUTP ON"}, "VOLT 4",
-                    {levelReport(127, 97, 0, 1, 1)}, {}},
-        SettingCase{"apply", {}, "APPL:SIN 7 KHZ,4",
-                    {frequencyAt7k(), levelReport(127, 97, 0, 1, 1)}, {}},
-        SettingCase{"a waveform it does not have", {"FUNC SIN;OUTP ON"}, "FUNC RAMP", {},
+        SettingCase{"output off: one level packet",
+                    {"FUNC SIN;OUTP ON"},
+                    "OUTP OFF",
+                    {levelReport(127, 121, 0, 0, 1)},
+                    {}},
+        SettingCase{"amplitude: one level packet",
+                    {"FUNC SIN;OUTP ON"},
+                    "VOLT 4",
+                    {levelReport(127, 97, 0, 1, 1)},
+                    {}},
+        SettingCase{
+            "apply", {}, "APPL:SIN 7 KHZ,4", {frequencyAt7k(), levelReport(127, 97, 0, 1, 1)}, {}},
+        SettingCase{"a waveform it does not have",
+                    {"FUNC SIN;OUTP ON"},
+                    "FUNC RAMP",
+                    {},
                     {"-224,\"Illegal parameter value - not a waveform of this generator\""}},
-        SettingCase{"output on without a waveform", {}, "OUTP ON", {},
+        SettingCase{"output on without a waveform",
+                    {},
+                    "OUTP ON",
+                    {},
                     {"-221,\"Settings conflict - no waveform chosen (FUNC)\""}},
         SettingCase{"undefined header", {}, "FREQU 5", {}, {"-113,\"Undefined header\""}}));
 
@@ -131,7 +154,8 @@ TEST_F(ScpiPanelTest, ThePanelShowsWhatWasSet) {
   EXPECT_EQ(state().frequencySetting, 2000);
   EXPECT_EQ(state().amplitudeSetting, 4);
   EXPECT_EQ(window->Image5->lastText().trimmed(), "2000.0 Hz");
-  EXPECT_EQ(ask("APPL?"), "\"SQU +2.00000000E+03,+4.0000E+00,-1.0000E+00\"");
+  // -1 V is offset code 76, which the panel holds: (76 - 127) x 2.5 / 127 = -1.0039 V.
+  EXPECT_EQ(ask("APPL?"), "\"SQU +2.00000000E+03,+4.0000E+00,-1.0039E+00\"");
   EXPECT_EQ(ask("FREQ?;VOLT?;OUTP?"), "+2.00000000E+03;+4.0000E+00;1");
 }
 
@@ -142,8 +166,8 @@ TEST_F(ScpiPanelTest, WithoutAGeneratorThePanelChangesAndTheQueueSaysSo) {
   send("FREQ 2000");
   EXPECT_EQ(state().frequencySetting, 2000);
   EXPECT_TRUE(bus.writes.empty());
-  EXPECT_EQ(errors(), (std::vector<QByteArray>{
-                          "-241,\"Hardware missing - no generator is connected\""}));
+  EXPECT_EQ(errors(),
+            (std::vector<std::string>{"-241,\"Hardware missing - no generator is connected\""}));
   EXPECT_EQ(ask("SYST:CONN?"), "0");
 }
 
@@ -166,7 +190,7 @@ TEST_F(ScpiPanelTest, ResetAndPresets) {
   send("OUTP ON");
   EXPECT_EQ(reports(), (std::vector<Bytes>{frequencyAt7k(), levelReport(127, 97, 0, 1, 3)}));
   send("*RCL 4");
-  EXPECT_EQ(errors(), (std::vector<QByteArray>{"-221,\"Settings conflict - preset 4 is empty\""}));
+  EXPECT_EQ(errors(), (std::vector<std::string>{"-221,\"Settings conflict - preset 4 is empty\""}));
 }
 
 TEST_F(ScpiPanelTest, ALogarithmicSweepDown) {
@@ -181,7 +205,7 @@ TEST_F(ScpiPanelTest, ALogarithmicSweepDown) {
   EXPECT_TRUE(state().logarithmicSweep);
   ASSERT_GE(reports().size(), 2u);
   EXPECT_EQ(reports().back()[7], 1) << "the sweep runs";
-  EXPECT_EQ(ask("SWE:STAT?;SWE:SPAC?"), "1;LOG");
+  EXPECT_EQ(ask("SWE:STAT?;SPAC?"), "1;LOG");
   EXPECT_TRUE(errors().empty());
 }
 
@@ -189,7 +213,7 @@ TEST_F(ScpiPanelTest, AnOverLongLineIsDroppedAndTheConnectionGoesOn) {
   startWithServer();
   client.write(QByteArray(70 * 1024, 'A') + "\n");
   EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION);
-  EXPECT_EQ(errors(), (std::vector<QByteArray>{"-363,\"Input buffer overrun\""}));
+  EXPECT_EQ(errors(), (std::vector<std::string>{"-363,\"Input buffer overrun\""}));
 }
 
 TEST_F(ScpiPanelTest, CarriageReturnsAndTwoQueriesOnALine) {
