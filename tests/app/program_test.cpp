@@ -363,6 +363,9 @@ TEST_F(ScpiProgram, CommandLinesReachTheVirtualGenerator) {
        {at100k, report({14, 5, 0, 127, 121, 0, 0, 1, 2})},
        "-222,\"Data out of range - limited to 100000 Hz\""},
       {"OUTP OFF", {report({14, 5, 0, 127, 121, 0, 0, 0, 2})}, noError},
+      {"FREQ:STAR 10000;STOP 1000;:SWE:TIME 10;SPAC LOG;STAT ON",
+       {report({14, 5, 0, 127, 121, 0, 1, 1, 6})},
+       noError},
   };
   for (const Case& c : cases) {
     const std::size_t before = capturedReports(capture).size();

@@ -193,7 +193,7 @@ TEST_F(ScpiPanelTest, ResetAndPresets) {
   EXPECT_EQ(errors(), (std::vector<std::string>{"-221,\"Settings conflict - preset 4 is empty\""}));
 }
 
-TEST_F(ScpiPanelTest, ALogarithmicSweepDown) {
+TEST_F(ScpiPanelTest, ALogarithmicSweepDownIsWhatThePanelWouldSend) {
   startWithServer();
   send("FREQ:STAR 10000;STOP 1000;:SWE:TIME 10;SPAC LOG;STAT ON");
   EXPECT_TRUE(window->Log->isChecked());
@@ -202,11 +202,23 @@ TEST_F(ScpiPanelTest, ALogarithmicSweepDown) {
   EXPECT_EQ(state().sweepStartFrequency, 10000);
   EXPECT_EQ(state().sweepStopFrequency, 1000);
   EXPECT_EQ(state().sweepTime, 10);
-  EXPECT_TRUE(state().logarithmicSweep);
-  ASSERT_GE(reports().size(), 2u);
-  EXPECT_EQ(reports().back()[7], 1) << "the sweep runs";
   EXPECT_EQ(ask("SWE:STAT?;SPAC?"), "1;LOG");
   EXPECT_TRUE(errors().empty());
+  const std::vector<Bytes> overScpi = reports();
+  ASSERT_GE(overScpi.size(), 2u);
+
+  // The same sweep by hand, from the start values.
+  send("*RST");
+  bus.writes.clear();
+  window->Edit3->setText("10000");
+  window->Edit4->setText("1000");
+  window->Edit9->setText("10");
+  click(window->Log);
+  click(window->GrSpeedButton14);
+  const std::vector<Bytes> byHand = reports();
+  ASSERT_GE(byHand.size(), 2u);
+  EXPECT_EQ(std::vector<Bytes>(overScpi.end() - 2, overScpi.end()),
+            std::vector<Bytes>(byHand.end() - 2, byHand.end()));
 }
 
 TEST_F(ScpiPanelTest, AnOverLongLineIsDroppedAndTheConnectionGoesOn) {
