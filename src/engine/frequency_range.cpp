@@ -1,5 +1,8 @@
 #include "engine/frequency_range.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fgx01 {
 
 namespace {
@@ -43,15 +46,21 @@ long double frequencyInRangeUnit(long double hertz, int rangeCode) {
 }
 
 std::optional<int> rangeHoldingHertz(long double hertz) {
+  // Where one range ends and the next begins, the two ends differ by a rounding at most ("0.05Hz"
+  // ends in millihertz divided by 1000, "0.5Hz" begins at the double 0.05): they count as one.
+  const auto meet = [](long double top, long double bottom) {
+    return std::fabs(top - bottom) <= top * 1e-9L;
+  };
+  long double previousMaximum = -1;
   for (const FrequencyRange& range : kFrequencyRanges) {
-    const long double minimum = frequencyInHertz(range.code, range.minimum);
+    long double minimum = frequencyInHertz(range.code, range.minimum);
+    if (meet(previousMaximum, minimum)) minimum = std::min(minimum, previousMaximum);
     const long double maximum = frequencyInHertz(range.code, range.maximum);
-    const long double nextMinimum =
-        range.code == kHighestRangeCode
-            ? maximum
-            : frequencyInHertz(range.code + 1, kFrequencyRanges[range.code].minimum);
-    // The top belongs to this range when no range starts there.
-    const bool topIncluded = nextMinimum > maximum || range.code == kHighestRangeCode;
+    previousMaximum = maximum;
+    const FrequencyRange* next = frequencyRange(range.code + 1);
+    // The top belongs to the range when no range starts there (0.5 Hz, 1 MHz).
+    const bool topIncluded =
+        next == nullptr || !meet(maximum, frequencyInHertz(next->code, next->minimum));
     if (hertz >= minimum && (hertz < maximum || (topIncluded && hertz == maximum))) {
       return range.code;
     }
