@@ -98,6 +98,16 @@ std::string quoted(const QString& text) {
   return out + "\"";
 }
 
+// A status register's enable mask: a whole number 0..255.
+std::optional<int> registerMask(const Value& value, Status& status) {
+  const double rounded = std::round(value.number);
+  if (value.kind != Value::Kind::Number || rounded < 0 || rounded > 255) {
+    status.pushError(kDataOutOfRange, "Data out of range - a mask is 0 to 255");
+    return std::nullopt;
+  }
+  return static_cast<int>(rounded);
+}
+
 std::string boolReply(bool on) {
   return on ? "1" : "0";
 }
@@ -176,13 +186,15 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
       return std::nullopt;
     case Command::Ese:
       if (unit.query) return scpi::nr1(status.ese());
-      status.setEse(static_cast<int>(std::lround(unit.values[0].number)) & 0xFF);
+      if (const std::optional<int> mask = registerMask(unit.values[0], status))
+        status.setEse(*mask);
       return std::nullopt;
     case Command::Esr:
       return scpi::nr1(status.readEsr());
     case Command::Sre:
       if (unit.query) return scpi::nr1(status.sre());
-      status.setSre(static_cast<int>(std::lround(unit.values[0].number)) & 0xFF);
+      if (const std::optional<int> mask = registerMask(unit.values[0], status))
+        status.setSre(*mask);
       return std::nullopt;
     case Command::Stb:
       return scpi::nr1(status.stb());

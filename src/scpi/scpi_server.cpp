@@ -1,9 +1,13 @@
 #include "scpi/scpi_server.h"
 
+#include <unistd.h>
+
 #include <QTcpSocket>
 #include <algorithm>
 
+#include "core/diagnostics.h"
 #include "scpi/scpi_connection.h"
+#include "scpi/socket_owner.h"
 
 namespace fgx01 {
 
@@ -26,6 +30,11 @@ Result<quint16> ScpiServer::listen(const QHostAddress& address, quint16 port) {
 
 void ScpiServer::close() {
   server_.close();
+  // Not under a message that is running: the connections go once it has finished.
+  if (running_) {
+    closeRequested_ = true;
+    return;
+  }
   connections_.clear();
 }
 
@@ -34,7 +43,7 @@ void ScpiServer::acceptClients() {
     // Closed connections are removed between messages only, never under a running one.
     const auto open = std::count_if(connections_.begin(), connections_.end(),
                                     [](const auto& c) { return !c->closed(); });
-    if (open >= kMaxClients) {
+    if (open >= kMaxClients || !mayConnect(*socket)) {
       socket->disconnectFromHost();
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
       continue;
@@ -50,6 +59,20 @@ void ScpiServer::acceptClients() {
   }
 }
 
+// On loopback, only programs of this user may drive the generator, as with the remote-control
+// blocks in the user's own folder: a loopback port is open to every user of the machine.
+bool ScpiServer::mayConnect(const QTcpSocket& socket) const {
+  if (!socket.peerAddress().isLoopback()) return true;
+  const std::optional<unsigned> owner = tcpClientOwner(socket.peerPort(), server_.serverPort());
+  if (owner == ::geteuid()) return true;
+  reportFailure(
+      DiagnosticArea::Remote,
+      "refused an SCPI connection from port " + std::to_string(socket.peerPort()) +
+          (owner ? " of user " + std::to_string(*owner) : std::string(" of no known user")) +
+          ": only the user running the program may drive the generator");
+  return false;
+}
+
 void ScpiServer::runPendingInput() {
   // The engine lets the event loop run in the middle of an apply; input that comes then waits
   // until the message being run has finished.
@@ -63,6 +86,11 @@ void ScpiServer::runPendingInput() {
     }
   }
   running_ = false;
+  if (closeRequested_) {
+    closeRequested_ = false;
+    connections_.clear();
+    return;
+  }
   connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                     [](const auto& c) { return c->closed(); }),
                      connections_.end());

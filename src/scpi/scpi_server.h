@@ -18,6 +18,7 @@ class ScpiInstrument;
 // SCPI over a raw TCP socket (VISA "TCPIP::host::port::SOCKET"), on the GUI thread. Each client
 // has its own path, error queue and status; a message of one client runs whole before any other
 // input is looked at, also when the engine lets the event loop run in the middle of an apply.
+// On loopback only the user running the program may connect.
 class ScpiServer : public QObject {
   Q_OBJECT
 
@@ -40,12 +41,14 @@ class ScpiServer : public QObject {
 
  private:
   void acceptClients();
+  bool mayConnect(const QTcpSocket& socket) const;
 
   ScpiInstrument& instrument_;
   HidLink& link_;
   QTcpServer server_;
   std::vector<std::unique_ptr<ScpiConnection>> connections_;
   bool running_ = false;
+  bool closeRequested_ = false;
 };
 
 }  // namespace fgx01

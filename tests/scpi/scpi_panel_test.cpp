@@ -1,3 +1,10 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <initializer_list>
@@ -5,6 +12,7 @@
 #include "scpi/scpi_server.h"
 #include "scpi/scpi_service.h"
 #include "shell/front_panel_fixture.h"
+#include "support/other_user.h"
 
 namespace fgx01 {
 
@@ -64,6 +72,38 @@ class ScpiPanelTest : public FrontPanelTest {
   ScpiService* service = nullptr;
   QTcpSocket client;
 };
+
+// In a child process as another user: connects to the port, asks *IDN?, and tells whether the
+// server closed the connection without an answer (exit 0), answered (1) or could not be reached.
+int askAsOtherUser(quint16 port) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
+        ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+      ::_exit(120);
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(121);
+    const timeval wait{10, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    static_cast<void>(::send(s, "*IDN?\n", 6, MSG_NOSIGNAL));
+    char reply[64];
+    const ssize_t n = ::recv(s, reply, sizeof reply, 0);
+    ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : n > 0 ? 1 : 122);
+  }
+  // The server needs the event loop while the child waits for it.
+  int status = 0;
+  pid_t done = 0;
+  static_cast<void>(
+      QTest::qWaitFor([&] { return (done = ::waitpid(child, &status, WNOHANG)) == child; }, 15000));
+  if (done != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 Bytes frequencyAt7k() {
   return frequencyReport(0xB0, 0x3A, 0x26);
@@ -226,6 +266,18 @@ TEST_F(ScpiPanelTest, AnOverLongLineIsDroppedAndTheConnectionGoesOn) {
   client.write(QByteArray(70 * 1024, 'A') + "\n");
   EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION);
   EXPECT_EQ(errors(), (std::vector<std::string>{"-363,\"Input buffer overrun\""}));
+}
+
+TEST_F(ScpiPanelTest, OnLoopbackOnlyTheUserRunningTheProgramMayConnect) {
+  if (!canSwitchUser()) GTEST_SKIP() << "needs root to be another user";
+  startConnected();
+  service = window->findChild<ScpiService*>();
+  const Result<quint16> port = service->listen(QHostAddress::LocalHost, 0);
+  ASSERT_TRUE(port) << port.reason();
+  EXPECT_EQ(askAsOtherUser(*port), 0) << "closed without an answer";
+  client.connectToHost(QHostAddress::LocalHost, *port);
+  ASSERT_TRUE(client.waitForConnected(5000));
+  EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION) << "the user's own script";
 }
 
 TEST_F(ScpiPanelTest, CarriageReturnsAndTwoQueriesOnALine) {
