@@ -1,6 +1,8 @@
 #include "app/generator_connection.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <functional>
 #include <utility>
@@ -31,7 +33,9 @@ GeneratorConnection::GeneratorConnection(const std::string& capturePath) {
   } else {
     ownDevice_ = std::make_unique<CaptureFileBus>(capturePath);
     connectTo(*ownDevice_);
-    watcher_ = pollBus(*ownDevice_, kVirtualPollInterval);
+    // FILE.unplugged comes and goes in the capture file's folder.
+    const QString folder = QFileInfo(QFile::decodeName(capturePath.c_str())).absolutePath();
+    watcher_ = watchBusFolder(*ownDevice_, folder, kVirtualPollInterval);
   }
 }
 

@@ -20,7 +20,8 @@ class GeneratorConnection {
  public:
   // How long the close sequence waits at most for the reports still queued.
   static constexpr std::chrono::milliseconds kCloseWait{1000};
-  // How often the virtual generator's FILE.unplugged is looked for.
+  // How often the virtual generator's FILE.unplugged is looked for where its folder cannot be
+  // watched.
   static constexpr std::chrono::milliseconds kVirtualPollInterval{250};
 
   // An empty capturePath means the USB bus.

@@ -12,9 +12,18 @@ BusPollWatcher::BusPollWatcher(HidBus& bus, std::chrono::milliseconds interval) 
   connect(&timer_, &QTimer::timeout, this, &BusPollWatcher::poll);
 }
 
+BusPollWatcher::BusPollWatcher(HidBus& bus, const QString& folder,
+                               std::chrono::milliseconds fallbackInterval)
+    : BusPollWatcher(bus, fallbackInterval) {
+  if (folderWatch_.addPath(folder)) {
+    folder_ = folder;
+    connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, this, &BusPollWatcher::poll);
+  }
+}
+
 void BusPollWatcher::start() {
   known_ = listedPaths();
-  timer_.start();
+  if (folder_.isEmpty()) timer_.start();
 }
 
 std::set<std::string> BusPollWatcher::listedPaths() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFileSystemWatcher>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <set>
@@ -17,9 +19,13 @@ class BusPollWatcher : public HotplugWatcher {
 
  public:
   BusPollWatcher(HidBus& bus, std::chrono::milliseconds interval);
+  // Lists the bus whenever an entry of folder comes or goes instead of on the timer; where the
+  // folder cannot be watched, the timer stays.
+  BusPollWatcher(HidBus& bus, const QString& folder, std::chrono::milliseconds fallbackInterval);
 
-  // Lists the bus at once as the baseline, then every interval.
+  // Lists the bus at once as the baseline, then every interval or on every change of the folder.
   void start() override;
+  bool watchesFolder() const { return !folder_.isEmpty(); }
 
   std::chrono::milliseconds interval() const { return timer_.intervalAsDuration(); }
 
@@ -29,6 +35,8 @@ class BusPollWatcher : public HotplugWatcher {
 
   HidBus& bus_;
   QTimer timer_{this};
+  QFileSystemWatcher folderWatch_{this};
+  QString folder_;
   std::set<std::string> known_;
 };
 

@@ -22,4 +22,9 @@ std::unique_ptr<HotplugWatcher> pollBus(HidBus& bus, std::chrono::milliseconds i
   return std::make_unique<BusPollWatcher>(bus, interval);
 }
 
+std::unique_ptr<HotplugWatcher> watchBusFolder(HidBus& bus, const QString& folder,
+                                               std::chrono::milliseconds fallbackInterval) {
+  return std::make_unique<BusPollWatcher>(bus, folder, fallbackInterval);
+}
+
 }  // namespace fgx01

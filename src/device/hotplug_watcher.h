@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <chrono>
 #include <memory>
 
@@ -46,5 +47,10 @@ std::unique_ptr<HotplugWatcher> watchHidraw(HidBus& bus,
 // A watcher that lists bus every interval and compares the paths with the last list. start()
 // lists the bus once as the baseline, so what was already there is never announced.
 std::unique_ptr<HotplugWatcher> pollBus(HidBus& bus, std::chrono::milliseconds interval);
+
+// A watcher that lists bus whenever an entry of folder comes or goes (inotify), so that nothing
+// runs while nothing changes; every fallbackInterval where the folder cannot be watched.
+std::unique_ptr<HotplugWatcher> watchBusFolder(HidBus& bus, const QString& folder,
+                                               std::chrono::milliseconds fallbackInterval);
 
 }  // namespace fgx01

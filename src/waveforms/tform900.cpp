@@ -115,7 +115,18 @@ TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(pare
   connect(&Timer1, &QTimer::timeout, this, &TForm900::Timer1Timer);
   connect(&FastTimer1, &QTimer::timeout, this, &TForm900::FastTimer1Timer);
   connect(&Timer3, &QTimer::timeout, this, &TForm900::Timer3Timer);
+}
+
+// The focus timer can only find "Next Step" visible while the window is shown: it runs only then,
+// so that a hidden window costs no wake-ups.
+void TForm900::showEvent(QShowEvent* event) {
   Timer3.start();
+  QMainWindow::showEvent(event);
+}
+
+void TForm900::hideEvent(QHideEvent* event) {
+  Timer3.stop();
+  QMainWindow::hideEvent(event);
 }
 
 void TForm900::buildControls(QWidget* client) {

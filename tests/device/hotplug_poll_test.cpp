@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <initializer_list>
@@ -107,6 +109,44 @@ TEST_F(PollWatcherTest, AnInterfaceThatMovesWithinATickIsRemovedThenAdded) {
   bus.interfaces = {{"/dev/hidraw7", 0xfedc, 0x0e01}};
   ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }));
   EXPECT_EQ(order, (std::vector<QByteArray>{"removed /dev/hidraw4", "added"}));
+}
+
+}  // namespace fgx01
+
+namespace fgx01 {
+
+TEST(FolderWatcher, ListsTheBusOnlyWhenAnEntryOfTheFolderComesOrGoes) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  RecordingHidBus bus;
+  const std::unique_ptr<HotplugWatcher> watcher =
+      watchBusFolder(bus, folder.path(), std::chrono::milliseconds(20));
+  QSignalSpy added(watcher.get(), &HotplugWatcher::interfaceAdded);
+  QSignalSpy removed(watcher.get(), &HotplugWatcher::interfaceRemoved);
+  watcher->start();
+  const int baseline = bus.enumerateCalls;
+  QTest::qWait(200);
+  EXPECT_EQ(bus.enumerateCalls, baseline) << "no timer while nothing changes";
+
+  bus.interfaces.push_back({"/tmp/reports.bin", 0xfedc, 0x0e01});
+  QFile marker(folder.filePath("reports.bin.unplugged"));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return added.count() == 1; }, 1000));
+
+  bus.interfaces.clear();
+  ASSERT_TRUE(marker.remove());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return removed.count() == 1; }, 1000));
+  EXPECT_EQ(removed.at(0).at(0).toByteArray(), "/tmp/reports.bin");
+}
+
+TEST(FolderWatcher, AFolderThatCannotBeWatchedIsPolled) {
+  RecordingHidBus bus;
+  const std::unique_ptr<HotplugWatcher> watcher =
+      watchBusFolder(bus, "/nonexistent/fgx01-folder", std::chrono::milliseconds(20));
+  watcher->start();
+  const int baseline = bus.enumerateCalls;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bus.enumerateCalls >= baseline + 3; }, 2000));
 }
 
 }  // namespace fgx01

@@ -136,6 +136,19 @@ TEST_F(WaveSequenceTest, WindowControlsAndStartState) {
   EXPECT_TRUE(bus.writes.empty());
 }
 
+TEST_F(WaveSequenceTest, TheFocusTimerRunsOnlyWhileTheWindowIsShown) {
+  startConnected();
+  sequence = new TForm900(*window, window.get());
+  EXPECT_FALSE(sequence->Timer3.isActive()) << "created hidden";
+  sequence->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sequence));
+  EXPECT_TRUE(sequence->Timer3.isActive());
+  sequence->hide();
+  EXPECT_FALSE(sequence->Timer3.isActive());
+  sequence->show();
+  EXPECT_TRUE(sequence->Timer3.isActive());
+}
+
 TEST_F(WaveSequenceTest, TabKeyInsertsATabInTheText) {
   openSequence();
   setRows(QString());
