@@ -16,6 +16,7 @@
 #include "device/hid_link.h"
 #include "engine/frequency_range.h"
 #include "engine/generator_limits.h"
+#include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
 #include "scpi/captured_dialogs.h"
 #include "scpi/scpi_numbers.h"
@@ -510,9 +511,7 @@ double ScpiInstrument::frequencyHertz() const {
 }
 
 double ScpiInstrument::offsetVolts() const {
-  const int code = panel_.engine().state().offsetCode;
-  return static_cast<double>((code - kOffsetCodeZeroVolts) * kOffsetFullScaleVolts /
-                             kOffsetCodeFullScaleSteps);
+  return static_cast<double>(fgx01::offsetVolts(panel_.engine().state().offsetCode));
 }
 
 double ScpiInstrument::frequencyLimit() const {
@@ -728,8 +727,8 @@ void ScpiInstrument::recall(int slot, Status& status) {
   panel_.Edit9->setText(QString::fromStdString(preset->sweepTime));
   (preset->logarithmic ? panel_.Log : panel_.Lin)->setChecked(true);
   panel_.selectRange(preset->rangeCode);
-  const double offset = static_cast<double>((preset->offsetCode - kOffsetCodeZeroVolts) *
-                                            kOffsetFullScaleVolts / kOffsetCodeFullScaleSteps);
+  const double offset =
+      static_cast<double>(fgx01::offsetVolts(static_cast<std::uint8_t>(preset->offsetCode)));
   panel_.setValues(preset->frequency, offset, preset->amplitude);
   panel_.applyNow();
   const auto kind = static_cast<WaveformKind>(preset->waveform);
