@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -38,25 +40,39 @@ bool runsWithoutScreen() {
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+// A box whose text can be selected and copied: a file name, an address or a reason to look up.
+void showBox(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+             std::optional<QPoint> topLeft = std::nullopt) {
+  QMessageBox box(icon, title, withLineBreaks(text), QMessageBox::Ok, parent);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  if (topLeft) box.move(*topLeft);
+  box.exec();
+}
+
 class QtDialogs : public UserDialogs {
  public:
   void information(QWidget* parent, const QString& text, QPoint topLeft) override {
-    QMessageBox box(QMessageBox::Information, applicationTitle(), withLineBreaks(text),
-                    QMessageBox::Ok, parent);
-    box.move(topLeft);
-    box.exec();
+    showBox(QMessageBox::Information, parent, applicationTitle(), text, topLeft);
   }
   void warning(QWidget* parent, const QString& title, const QString& text) override {
-    QMessageBox::warning(parent, title, withLineBreaks(text));
+    showBox(QMessageBox::Warning, parent, title, text);
   }
   void error(QWidget* parent, const QString& title, const QString& text) override {
-    QMessageBox::critical(parent, title, withLineBreaks(text));
+    showBox(QMessageBox::Critical, parent, title, text);
   }
   QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override {
     return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
   }
   QString saveFileName(QWidget* parent, const QString& folder, const QString& filter) override {
     return QFileDialog::getSaveFileName(parent, QString(), folder, filter);
+  }
+  std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt,
+                                 const QString& text) override {
+    bool accepted = false;
+    const QString answer =
+        QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, text, &accepted);
+    if (!accepted) return std::nullopt;
+    return answer;
   }
 
  private:
@@ -66,6 +82,11 @@ class QtDialogs : public UserDialogs {
 UserDialogs* installed = nullptr;
 
 }  // namespace
+
+std::optional<QString> UserDialogs::askText(QWidget*, const QString&, const QString&,
+                                            const QString&) {
+  return std::nullopt;
+}
 
 UserDialogs& userDialogs() {
   static QtDialogs real;

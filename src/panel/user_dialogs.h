@@ -2,13 +2,14 @@
 
 #include <QPoint>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
 namespace fgx01 {
 
 // Every modal box and file dialog of the program goes through this seam, so that tests can
-// answer them without a person.
+// answer them without a person. The real boxes' texts can be selected and copied.
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
@@ -20,6 +21,11 @@ class UserDialogs {
   // The chosen file, or an empty text when the user cancelled.
   virtual QString openFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
   virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
+  // A line of text asked for under a prompt, starting with text; nullopt when the user cancelled.
+  // Dialogs that no person answers (work started remotely, a run without a screen) keep this
+  // default: cancelled.
+  virtual std::optional<QString> askText(QWidget* parent, const QString& title,
+                                         const QString& prompt, const QString& text);
 };
 
 // The dialogs in use: the real boxes unless a test installed its own.

@@ -18,7 +18,7 @@
 #include "engine/generator_limits.h"
 #include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
-#include "scpi/captured_dialogs.h"
+#include "panel/captured_dialogs.h"
 #include "scpi/scpi_numbers.h"
 #include "shell/preset_store.h"
 #include "shell/tform1.h"

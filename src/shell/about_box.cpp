@@ -12,12 +12,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "panel/user_dialogs.h"
+
 using namespace fgx01;
 
 namespace {
 
-std::function<void(const QUrl&)>& addressOpener() {
-  static std::function<void(const QUrl&)> opener;
+std::function<bool(const QUrl&)>& addressOpener() {
+  static std::function<bool(const QUrl&)> opener;
   return opener;
 }
 
@@ -29,15 +31,17 @@ QLabel* textLabel(QWidget* parent, const QString& text, QPoint at) {
 
 }  // namespace
 
-void fgx01::openAddress(const QUrl& address) {
-  if (addressOpener()) {
-    addressOpener()(address);
-  } else {
-    QDesktopServices::openUrl(address);
-  }
+void fgx01::openAddress(QWidget* parent, const QUrl& address) {
+  const bool opened =
+      addressOpener() ? addressOpener()(address) : QDesktopServices::openUrl(address);
+  if (opened) return;
+  userDialogs().warning(
+      parent, QStringLiteral("FGX01"),
+      QStringLiteral("No web browser could open the address. Copy it into a browser:\n\n%1")
+          .arg(address.toString()));
 }
 
-void fgx01::setAddressOpener(std::function<void(const QUrl&)> opener) {
+void fgx01::setAddressOpener(std::function<bool(const QUrl&)> opener) {
   addressOpener() = std::move(opener);
 }
 
@@ -150,7 +154,7 @@ void TAboutBox::centreOnScreen() {
 }
 
 void TAboutBox::Label6Click() {
-  openAddress(QUrl(QString::fromLatin1(kMakerAddress)));
+  openAddress(this, QUrl(QString::fromLatin1(kMakerAddress)));
 }
 
 void TAboutBox::GrSpeedButton1Click() {

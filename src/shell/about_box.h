@@ -11,11 +11,12 @@ class QPushButton;
 
 namespace fgx01 {
 
-// Asks the desktop to open a web address with its default handler; the result is not examined.
-void openAddress(const QUrl& address);
-// Replaces the desktop's opener for the rest of the run, so that tests start no browser; an empty
-// function restores it.
-void setAddressOpener(std::function<void(const QUrl&)> opener);
+// Asks the desktop to open a web address with its default handler. When nothing opens it (no
+// browser is installed), a box over parent says so and holds the address to copy.
+void openAddress(QWidget* parent, const QUrl& address);
+// Replaces the desktop's opener (QDesktopServices::openUrl) for the rest of the run, so that tests
+// start no browser; it tells whether the address was opened. An empty function restores it.
+void setAddressOpener(std::function<bool(const QUrl&)> opener);
 
 // The program's icon: a sine wave on a navy screen, painted at the given size.
 QPixmap programIcon(int size);

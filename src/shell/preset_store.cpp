@@ -64,6 +64,22 @@ std::array<std::optional<PanelPreset>, PresetStore::kSlots> PresetStore::load() 
   return readPresets(file->bytes);
 }
 
+PresetStore::Contents PresetStore::read() const {
+  Contents contents;
+  const Result<FileContent> file = readFileIfPresent(path_, kFileByteLimit);
+  if (!file) {
+    contents.problem = "cannot read " + path_ + ": " + file.reason();
+    return contents;
+  }
+  contents.slots = readPresets(file->bytes);
+  for (const UnreadablePreset& unreadable : unreadablePresets(file->bytes)) {
+    contents.problem += contents.problem.empty() ? path_ + ": " : "; ";
+    contents.problem += "preset " + std::to_string(unreadable.number) + " cannot be read (" +
+                        unreadable.reason + ")";
+  }
+  return contents;
+}
+
 std::optional<PanelPreset> PresetStore::slot(int number) const {
   if (!validSlot(number)) return std::nullopt;
   return load()[number - 1];

@@ -33,6 +33,15 @@ class PresetStore {
   // of range is empty.
   std::array<std::optional<PanelPreset>, kSlots> load() const;
 
+  // The slots as load() gives them, and why some of the file could not be read: empty when every
+  // preset section in it reads whole (or there is no file); otherwise the file's path and the
+  // reason: the file itself cannot be read, or which slots' entries cannot, and why.
+  struct Contents {
+    std::array<std::optional<PanelPreset>, kSlots> slots;
+    std::string problem;
+  };
+  Contents read() const;
+
   // Slot number (1..kSlots) as load() gives it; nullopt for an empty slot or another number.
   std::optional<PanelPreset> slot(int number) const;
 

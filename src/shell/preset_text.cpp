@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "core/result.h"
 #include "core/settings_integer.h"
 #include "shell/ini_text.h"
 
@@ -146,38 +148,47 @@ std::vector<std::string> entriesOf(const PanelPreset& preset) {
   return entries;
 }
 
-std::optional<PanelPreset> presetFrom(const SlotValues& values) {
-  for (const std::optional<std::string_view>& value : values) {
-    if (!value) return std::nullopt;
+Result<PanelPreset> presetFrom(const SlotValues& values) {
+  for (int key = 0; key < kKeyCount; ++key) {
+    if (!values[key]) return Failure{"it has no " + std::string(kKeyNames[key])};
   }
-  const std::optional<std::string> name = decodedText(*values[Name]);
-  const std::optional<int> waveform = parseSettingsInteger(*values[Waveform]);
-  const std::optional<int> range = parseSettingsInteger(*values[Range]);
-  const std::optional<double> frequency = parseDouble(*values[Frequency]);
-  const std::optional<double> amplitude = parseDouble(*values[Amplitude]);
-  const std::optional<int> offset = parseSettingsInteger(*values[Offset]);
-  const std::optional<std::string> sweepStart = decodedText(*values[SweepStart]);
-  const std::optional<std::string> sweepStop = decodedText(*values[SweepStop]);
-  const std::optional<std::string> sweepTime = decodedText(*values[SweepTime]);
-  const std::optional<int> logarithmic = parseSettingsInteger(*values[Logarithmic]);
-  const std::optional<std::string> libraryFile = decodedText(*values[LibraryFile]);
-  if (!name || !waveform || !range || !frequency || !amplitude || !offset || !sweepStart ||
-      !sweepStop || !sweepTime || !logarithmic || (*logarithmic != 0 && *logarithmic != 1) ||
-      !libraryFile) {
-    return std::nullopt;
+  const auto unreadable = [](Key key) {
+    return Failure{"its " + std::string(kKeyNames[key]) + " cannot be read"};
+  };
+  PanelPreset preset;
+  const auto text = [&](Key key, std::string& into) {
+    const std::optional<std::string> decoded = decodedText(*values[key]);
+    if (decoded) into = *decoded;
+    return decoded.has_value();
+  };
+  const auto integer = [&](Key key, int& into) {
+    const std::optional<int> read = parseSettingsInteger(*values[key]);
+    if (read) into = *read;
+    return read.has_value();
+  };
+  const auto real = [&](Key key, double& into) {
+    const std::optional<double> read = parseDouble(*values[key]);
+    if (read) into = *read;
+    return read.has_value();
+  };
+  int logarithmic = 0;
+  if (!text(Name, preset.name)) return unreadable(Name);
+  if (!integer(Waveform, preset.waveform)) return unreadable(Waveform);
+  if (!integer(Range, preset.rangeCode)) return unreadable(Range);
+  if (!real(Frequency, preset.frequency)) return unreadable(Frequency);
+  if (!real(Amplitude, preset.amplitude)) return unreadable(Amplitude);
+  if (!integer(Offset, preset.offsetCode)) return unreadable(Offset);
+  if (!text(SweepStart, preset.sweepStart)) return unreadable(SweepStart);
+  if (!text(SweepStop, preset.sweepStop)) return unreadable(SweepStop);
+  if (!text(SweepTime, preset.sweepTime)) return unreadable(SweepTime);
+  if (!integer(Logarithmic, logarithmic) || (logarithmic != 0 && logarithmic != 1)) {
+    return unreadable(Logarithmic);
   }
-  const PanelPreset preset{.name = *name,
-                           .waveform = *waveform,
-                           .rangeCode = *range,
-                           .frequency = *frequency,
-                           .amplitude = *amplitude,
-                           .offsetCode = *offset,
-                           .sweepStart = *sweepStart,
-                           .sweepStop = *sweepStop,
-                           .sweepTime = *sweepTime,
-                           .logarithmic = *logarithmic == 1,
-                           .libraryFile = *libraryFile};
-  if (!checkPanelPreset(preset)) return std::nullopt;
+  preset.logarithmic = logarithmic == 1;
+  if (!text(LibraryFile, preset.libraryFile)) return unreadable(LibraryFile);
+  if (const Result<void> usable = checkPanelPreset(preset); !usable) {
+    return Failure{usable.reason()};
+  }
   return preset;
 }
 
@@ -208,25 +219,56 @@ std::string presetSectionName(int number) {
   return "Preset" + std::to_string(number);
 }
 
-PresetSlots readPresets(std::string_view text) {
+namespace {
+
+// The entries of the slots' sections, and which sections are there at all.
+struct SlotEntries {
   std::array<SlotValues, kPresetSlots> values{};
+  std::array<bool, kPresetSlots> present{};
+};
+
+SlotEntries slotEntriesOf(std::string_view text) {
+  SlotEntries entries;
   int slot = 0;
   for (std::size_t position = iniTextStart(text); position < text.size();) {
     const IniLine line = iniLineAt(text, position);
     position = line.next;
     if (line.kind == IniLine::Kind::Section) {
       slot = slotOfSection(line.name);
+      if (slot != 0) entries.present[slot - 1] = true;
     } else if (line.kind == IniLine::Kind::Entry && slot != 0) {
       for (int key = 0; key < kKeyCount; ++key) {
         if (sameIniName(line.name, kKeyNames[key])) {
-          values[slot - 1][key] = text.substr(line.valueBegin, line.valueEnd - line.valueBegin);
+          entries.values[slot - 1][key] =
+              text.substr(line.valueBegin, line.valueEnd - line.valueBegin);
         }
       }
     }
   }
+  return entries;
+}
+
+}  // namespace
+
+PresetSlots readPresets(std::string_view text) {
+  const SlotEntries entries = slotEntriesOf(text);
   PresetSlots slots;
-  for (int index = 0; index < kPresetSlots; ++index) slots[index] = presetFrom(values[index]);
+  for (int index = 0; index < kPresetSlots; ++index) {
+    Result<PanelPreset> preset = presetFrom(entries.values[index]);
+    if (preset) slots[index] = std::move(*preset);
+  }
   return slots;
+}
+
+std::vector<UnreadablePreset> unreadablePresets(std::string_view text) {
+  const SlotEntries entries = slotEntriesOf(text);
+  std::vector<UnreadablePreset> unreadable;
+  for (int index = 0; index < kPresetSlots; ++index) {
+    if (!entries.present[index]) continue;
+    const Result<PanelPreset> preset = presetFrom(entries.values[index]);
+    if (!preset) unreadable.push_back({index + 1, preset.reason()});
+  }
+  return unreadable;
 }
 
 std::string withPreset(std::string_view text, int number, const PanelPreset* preset) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/panel_preset.h"
 
@@ -25,6 +26,15 @@ std::string presetSectionName(int number);
 // key with a value that reads as its type and passes checkPanelPreset(); otherwise it is empty.
 // Keys and sections are compared without regard to case; the last of repeated entries counts.
 PresetSlots readPresets(std::string_view text);
+
+// A slot whose section is in the text but holds no preset readPresets() would give, and why: the
+// first key missing, the first value that does not read as its type, or checkPanelPreset()'s
+// reason.
+struct UnreadablePreset {
+  int number = 0;
+  std::string reason;
+};
+std::vector<UnreadablePreset> unreadablePresets(std::string_view text);
 
 // The text with slot `number` (1..9) holding preset, or holding none when preset is null. The
 // slot's section is written where it stood first (a new one at the end) and its other blocks are

@@ -296,9 +296,9 @@ void TForm1::buildMenu() {
   connect(WaveSequence2, &QAction::triggered, this, &TForm1::WaveSequence2Click);
   connect(ScpiServerItem, &QAction::triggered, this, &TForm1::ScpiServerItemClick);
   connect(UpdateLink, &QAction::triggered, this,
-          [] { openAddress(QUrl(QString::fromLatin1(kUpdateAddress))); });
+          [this] { openAddress(this, QUrl(QString::fromLatin1(kUpdateAddress))); });
   connect(SupportLink, &QAction::triggered, this,
-          [] { openAddress(QUrl(QString::fromLatin1(kSupportAddress))); });
+          [this] { openAddress(this, QUrl(QString::fromLatin1(kSupportAddress))); });
   connect(Contents, &QAction::triggered, this, &TForm1::FunctionGenerorHelp1Click);
   connect(About2, &QAction::triggered, this, &TForm1::About2Click);
 }

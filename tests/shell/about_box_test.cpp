@@ -23,7 +23,10 @@ namespace {
 class AboutBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setAddressOpener([this](const QUrl& address) { opened.push_back(address); });
+    setAddressOpener([this](const QUrl& address) {
+      opened.push_back(address);
+      return true;
+    });
   }
   void TearDown() override { setAddressOpener({}); }
 

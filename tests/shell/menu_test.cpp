@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QTimer>
+#include <functional>
 
 #include "front_panel_fixture.h"
 #include "shell/about_box.h"
@@ -110,16 +111,58 @@ TEST_F(MenuTest, AboutShowsTheModalBox) {
 
 TEST_F(MenuTest, WebLinksUseTheReservedExampleDomain) {
   std::vector<QUrl> opened;
-  setAddressOpener([&opened](const QUrl& address) { opened.push_back(address); });
+  setAddressOpener([&opened](const QUrl& address) {
+    opened.push_back(address);
+    return true;
+  });
   startConnected();
   window->UpdateLink->trigger();
   window->SupportLink->trigger();
   setAddressOpener({});
   ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(dialogs.boxes.empty()) << "an opened address needs no box";
   EXPECT_EQ(opened[0].toString(), "https://www.brastel.example/support/");
   EXPECT_TRUE(window->UpdateLink->text().startsWith("For updates check: "));
   EXPECT_TRUE(window->SupportLink->text().startsWith("For support consult: "));
   for (const QUrl& address : opened) EXPECT_TRUE(address.host().endsWith(".example"));
+}
+
+// Without a browser the desktop opens nothing: each web address is then given in a box to copy.
+TEST_F(MenuTest, WithoutABrowserEachWebAddressIsGivenInABox) {
+  std::vector<QUrl> tried;
+  setAddressOpener([&tried](const QUrl& address) {
+    tried.push_back(address);
+    return false;
+  });
+  startConnected();
+  TAboutBox about(window.get());
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  struct Case {
+    const char* what;
+    std::function<void()> click;
+    QString address;
+  };
+  const Case cases[] = {
+      {"Help > For updates", [&] { window->UpdateLink->trigger(); },
+       "https://www.brastel.example/support/"},
+      {"Help > For support", [&] { window->SupportLink->trigger(); },
+       "https://forum.brastel.example/"},
+      {"the about box's address", [&] { QTest::mouseClick(about.Label6, Qt::LeftButton); },
+       "https://www.brastel.example/"},
+  };
+  for (const Case& c : cases) {
+    dialogs.boxes.clear();
+    c.click();
+    ASSERT_FALSE(tried.empty()) << c.what;
+    EXPECT_EQ(tried.back().toString(), c.address) << c.what;
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << c.what;
+    EXPECT_EQ(dialogs.boxes[0].kind, "warning") << c.what;
+    EXPECT_TRUE(dialogs.boxes[0].text.contains("No web browser")) << c.what;
+    EXPECT_TRUE(dialogs.boxes[0].text.endsWith(c.address)) << dialogs.boxes[0].text.toStdString();
+  }
+  EXPECT_TRUE(about.isVisible()) << "the about box stays open under its box";
+  setAddressOpener({});
 }
 
 TEST(LibraryFolder, WritableProgramLibIsUsedAsItIs) {

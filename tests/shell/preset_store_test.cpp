@@ -551,6 +551,54 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"empty file", "", {}}, DamagedCase{"byte-order mark alone", "\xEF\xBB\xBF", {}},
         DamagedCase{"no INI at all", "just some words\n", {}}));
 
+// read() names the slots that load() leaves empty for damage, and why, for the user to be told.
+TEST_F(PresetStoreTest, ReadSaysWhichSlotsCannotBeReadAndWhy) {
+  struct Case {
+    const char* situation;
+    std::string text;
+    std::string problem;  // after the path and ": "; empty for none
+  };
+  const Case cases[] = {
+      {"nothing damaged", slot2With("Name", "Name=two"), ""},
+      {"a value that is no number", slot2With("Frequency", "Frequency=abc"),
+       "preset 2 cannot be read (its Frequency cannot be read)"},
+      {"a key missing", slot2With("SweepTime", ""), "preset 2 cannot be read (it has no SweepTime)"},
+      {"a value out of range", slot2With("Range", "Range=9"),
+       "preset 2 cannot be read (range code 9 is outside 1 to 8)"},
+      {"a section with nothing in it", validSection(1, "one") + "[Preset7]\n",
+       "preset 7 cannot be read (it has no Name)"},
+      {"two damaged slots",
+       threeSlots([](std::string section) { return withLine(section, "Offset", "Offset=-1"); }) +
+           "[Preset4]\nName=th",
+       "preset 2 cannot be read (offset code -1 is outside 0 to 255); preset 4 cannot be read "
+       "(it has no Waveform)"},
+      {"other sections are not presets", "[Other]\nA=1\n[Preset10]\nName=x\n", ""},
+  };
+  for (const Case& c : cases) {
+    writeText(filePath_, c.text);
+    const PresetStore::Contents contents = store().read();
+    EXPECT_EQ(contents.problem, c.problem.empty() ? "" : filePath_.string() + ": " + c.problem)
+        << c.situation;
+    EXPECT_EQ(filledSlots(contents.slots), filledSlots(store().load())) << c.situation;
+  }
+}
+
+TEST_F(PresetStoreTest, ReadSaysWhyAFileCannotBeReadAtAll) {
+  ASSERT_EQ(::mkfifo(filePath_.c_str(), 0600), 0) << std::strerror(errno);
+  const Deadline deadline("presets file that is a FIFO");
+  const PresetStore::Contents contents = store().read();
+  EXPECT_EQ(filledSlots(contents.slots), std::vector<int>{});
+  EXPECT_EQ(contents.problem.rfind("cannot read " + filePath_.string() + ": ", 0), 0u)
+      << contents.problem;
+  EXPECT_NE(contents.problem.find("Not a regular file"), std::string::npos) << contents.problem;
+}
+
+TEST_F(PresetStoreTest, AMissingFileHasNoProblem) {
+  const PresetStore::Contents contents = store().read();
+  EXPECT_EQ(contents.problem, "");
+  EXPECT_EQ(filledSlots(contents.slots), std::vector<int>{});
+}
+
 // ---- Slot numbers and values that cannot be stored ----
 
 TEST_F(PresetStoreTest, SlotNumbersOutsideOneToNineAreRefused) {

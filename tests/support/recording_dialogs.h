@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "panel/user_dialogs.h"
@@ -17,7 +18,7 @@ namespace fgx01 {
 class RecordingDialogs : public UserDialogs {
  public:
   struct Box {
-    QString kind;  // "information", "warning" or "error"
+    QString kind;  // "information", "warning", "error" or "askText" (text: the prompt)
     QString title;
     QString text;
     QPoint topLeft;
@@ -42,10 +43,18 @@ class RecordingDialogs : public UserDialogs {
   }
   QString openFileName(QWidget*, const QString&, const QString&) override { return nextFile; }
   QString saveFileName(QWidget*, const QString&, const QString&) override { return nextFile; }
+  std::optional<QString> askText(QWidget*, const QString& title, const QString& prompt,
+                                 const QString& text) override {
+    boxes.push_back({QStringLiteral("askText"), title, prompt, {}});
+    askedWith.push_back(text);
+    return nextText;
+  }
 
   std::vector<Box> boxes;
   int modalMilliseconds = 0;
   QString nextFile;  // the answer of the next file dialog; empty means cancelled
+  std::vector<QString> askedWith;  // the text each askText() started with
+  std::optional<QString> nextText;  // the answer of askText(); nullopt means cancelled
 
  private:
   void stayOpen() const {

@@ -1,4 +1,4 @@
-#include "scpi/captured_dialogs.h"
+#include "panel/captured_dialogs.h"
 
 #include <utility>
 

@@ -7,8 +7,9 @@
 
 namespace fgx01 {
 
-// While it lives, the boxes of the program are not shown but kept, and a file dialog answers with
-// a name given beforehand: work started over the network must never wait for a person.
+// While it lives, the boxes of the program are not shown but kept, a file dialog answers with a
+// name given beforehand and a text asked for is cancelled: work started over the network or by
+// another program must never wait for a person.
 class CapturedDialogs : public UserDialogs {
  public:
   explicit CapturedDialogs(QString fileAnswer = {});
