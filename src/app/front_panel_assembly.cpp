@@ -13,6 +13,9 @@
 #include "scpi/scpi_service.h"
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
+#include "shell/panel_presets.h"
+#include "shell/preset_commands.h"
+#include "shell/preset_menu.h"
 #include "waveforms/library_loader.h"
 #include "waveforms/sweep_toggle.h"
 #include "waveforms/tform900.h"
@@ -34,11 +37,21 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
   windows.waveSequence = new TForm900(*window, parent);
   QObject::connect(windows.waveSequence, &TForm900::helpRequested, parent,
                    [program = folders.program] { startHelp(program, kWaveSequenceHelpContext); });
-  const auto loadLibrary = [parent, engine, folders](const QString& name) {
-    return file3_count(engine->tables(), libraryFolderBase(folders), name, parent);
-  };
+  // Every library load goes through the presets, so that a saved preset names the file loaded.
+  auto* presets = new PanelPresets(
+      *window,
+      QFile::encodeName(QDir(folders.settings).filePath(QStringLiteral("FGX01-presets.ini")))
+          .toStdString(),
+      [parent, engine, folders](const QString& name) {
+        return file3_count(engine->tables(), libraryFolderBase(folders), name, parent);
+      });
+  const auto loadLibrary = [presets](const QString& name) { return presets->loadLibrary(name); };
   if (remote != nullptr) {
     windows.mailbox = new TFormx1(remote->MXS200Data(), parent, parent);
+    windows.mailbox->otherCommand = [presets, mailbox = &remote->MXS200Data()](int command,
+                                                                               int argument) {
+      runPresetCommand(*presets, *mailbox, command, argument);
+    };
     windows.remote = new Fgx200Poller(remote->FGX200Data(), *window, loadLibrary, parent);
   }
   window->attach(windows);
@@ -49,10 +62,8 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
                      &TForm1::generatorInterfaceRemoved);
     QObject::connect(parent, &TForm1::probeDone, watcher, [watcher] { watcher->start(); });
   }
-  new ScpiService(
-      *window, link, loadLibrary,
-      QFile::encodeName(QDir(folders.settings).filePath(QStringLiteral("FGX01-presets.ini")))
-          .toStdString());
+  new PresetMenu(*window, *presets);
+  new ScpiService(*window, link, loadLibrary, presets->store());
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return window;

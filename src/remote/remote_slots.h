@@ -34,6 +34,24 @@ inline constexpr std::size_t kArgument = 1;
 inline constexpr std::size_t kFirstStatus = 10;
 inline constexpr std::size_t kLastStatus = 20;
 inline constexpr std::int32_t kShowHideCommand = 14;
+// Commands of this program: preset N (the argument, 1..9) saved from the panel, recalled onto it
+// with the output off, or cleared.
+inline constexpr std::int32_t kPresetSaveCommand = 15;
+inline constexpr std::int32_t kPresetRecallCommand = 16;
+inline constexpr std::int32_t kPresetClearCommand = 17;
+// The name a save gives the preset: its length in slot 30, its bytes from slot 31 on, one in the
+// low 8 bits of each slot, as the library name in "FGX200Data"; the block ends at slot 99.
+inline constexpr std::size_t kPresetNameLength = 30;
+inline constexpr std::size_t kPresetNameStart = 31;
+inline constexpr std::int32_t kLongestPresetName = 69;
+// How a preset command ended, written after it was carried out; a client sets it to 0 first.
+inline constexpr std::size_t kPresetResult = 21;
+inline constexpr std::int32_t kPresetDone = 1;
+inline constexpr std::int32_t kPresetNoSuchSlot = 2;
+inline constexpr std::int32_t kPresetEmpty = 3;          // recall of an empty slot
+inline constexpr std::int32_t kPresetNotStored = 4;      // the presets file could not be written
+inline constexpr std::int32_t kPresetLibraryMissing = 5;  // recalled without its library file
+inline constexpr std::int32_t kPresetBadName = 6;         // a name length outside 0..69
 
 }  // namespace remote_slots
 

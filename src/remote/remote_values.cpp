@@ -87,4 +87,15 @@ std::string remoteLibraryFileName(const SharedBlock& block) {
   return name;
 }
 
+std::optional<std::string> remotePresetName(const SharedBlock& mailbox) {
+  const std::int32_t length = mailbox.get(remote_slots::kPresetNameLength);
+  if (length < 0 || length > remote_slots::kLongestPresetName) return std::nullopt;
+  std::string name;
+  for (std::int32_t i = 0; i < length; ++i) {
+    name.push_back(static_cast<char>(
+        mailbox.get(remote_slots::kPresetNameStart + static_cast<std::size_t>(i)) & 0xFF));
+  }
+  return name;
+}
+
 }  // namespace fgx01

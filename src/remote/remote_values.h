@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fgx01 {
@@ -40,5 +41,9 @@ bool remoteDirectFrequencyReachable(double hertz);
 // byte of the name as the file system holds it (UTF-8 on Linux). A length above 219 is cut to
 // 219, the most the block can carry.
 std::string remoteLibraryFileName(const SharedBlock& block);
+
+// The preset name of a save command in the "MXS200Data" mailbox, packed as the library file name
+// is (remote_slots::kPresetNameLength and on); nullopt when its length is outside 0..69.
+std::optional<std::string> remotePresetName(const SharedBlock& mailbox);
 
 }  // namespace fgx01

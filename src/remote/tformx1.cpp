@@ -38,6 +38,8 @@ void TFormx1::FastTimer1Timer() {
     } else {
       mainWindow_->hide();
     }
+  } else if (command != 0 && otherCommand) {
+    otherCommand(command, argument);
   }
   FastTimer1.start();
 }

@@ -2,14 +2,15 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace fgx01 {
 class SharedBlock;
 }  // namespace fgx01
 
-// The hidden remote-control window "MXS-I/O": polls the "MXS200Data" mailbox every 10 ms. Of its
-// commands only 14 acts in this program (show or hide the main window); the oscilloscope commands
-// 1..13 are consumed and otherwise ignored.
+// The hidden remote-control window "MXS-I/O": polls the "MXS200Data" mailbox every 10 ms. It acts
+// on command 14 itself (show or hide the main window); every other command is consumed and then
+// handed to otherCommand, when set (the oscilloscope commands 1..13 are ignored there).
 class TFormx1 : public QWidget {
   Q_OBJECT
 
@@ -19,6 +20,8 @@ class TFormx1 : public QWidget {
   void FastTimer1Timer();
 
   QTimer FastTimer1;
+  // Called with every command but 14, after the command slot was cleared.
+  std::function<void(int command, int argument)> otherCommand;
 
  private:
   fgx01::SharedBlock& mailbox_;

@@ -20,6 +20,7 @@
 #include "engine/tform1_fgen.h"
 #include "panel/captured_dialogs.h"
 #include "scpi/scpi_numbers.h"
+#include "shell/panel_presets.h"
 #include "shell/preset_store.h"
 #include "shell/tform1.h"
 #include "waveforms/tform900.h"
@@ -689,20 +690,9 @@ std::optional<double> ScpiInstrument::sweepField(int which) const {
 }
 
 void ScpiInstrument::save(int slot, Status& status) {
-  const GeneratorState& state = panel_.engine().state();
-  PanelPreset preset;
-  if (const std::optional<PanelPreset> old = presets_.slot(slot)) preset.name = old->name;
-  preset.waveform = outputOn() ? static_cast<int>(state.waveformKind) : 0;
-  preset.rangeCode = state.rangeCode;
-  preset.frequency = state.frequencySetting;
-  preset.amplitude = state.amplitudeSetting;
-  preset.offsetCode = state.offsetCode;
-  preset.sweepStart = panel_.Edit3->text().toStdString();
-  preset.sweepStop = panel_.Edit4->text().toStdString();
-  preset.sweepTime = panel_.Edit9->text().toStdString();
-  preset.logarithmic = panel_.Log->isChecked();
-  preset.libraryFile = libraryFile_.toStdString();
-  const Result<void> saved = presets_.save(slot, preset);
+  const std::optional<PanelPreset> old = presets_.slot(slot);
+  const Result<void> saved = presets_.save(
+      slot, capturePanelPreset(panel_, old ? old->name : std::string(), libraryFile_));
   if (!saved) {
     status.pushError(kExecutionError,
                      "Execution error - " + errorText(QString::fromStdString(saved.reason())));
@@ -716,21 +706,8 @@ void ScpiInstrument::recall(int slot, Status& status) {
                      "Settings conflict - preset " + std::to_string(slot) + " is empty");
     return;
   }
-  if (!preset->libraryFile.empty()) {
-    loadLibrary(QString::fromStdString(preset->libraryFile), status);
-  }
-  // A preset never switches the output on by itself.
-  if (inSweepMode()) panel_.leaveSweepMode();
-  panel_.switchOutputOff();
-  panel_.Edit3->setText(QString::fromStdString(preset->sweepStart));
-  panel_.Edit4->setText(QString::fromStdString(preset->sweepStop));
-  panel_.Edit9->setText(QString::fromStdString(preset->sweepTime));
-  (preset->logarithmic ? panel_.Log : panel_.Lin)->setChecked(true);
-  panel_.selectRange(preset->rangeCode);
-  const double offset =
-      static_cast<double>(fgx01::offsetVolts(static_cast<std::uint8_t>(preset->offsetCode)));
-  panel_.setValues(preset->frequency, offset, preset->amplitude);
-  panel_.applyNow();
+  recallPanelPreset(panel_, *preset,
+                    [this, &status](const QString& fileName) { return loadLibrary(fileName, status); });
   const auto kind = static_cast<WaveformKind>(preset->waveform);
   function_.reset();
   if (kind != WaveformKind::None) function_ = kind;

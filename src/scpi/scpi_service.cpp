@@ -8,11 +8,10 @@
 namespace fgx01 {
 
 ScpiService::ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryLoader loadLibrary,
-                         const std::string& presetFile)
+                         PresetStore& presets)
     : QObject(&window),
       window_(window),
-      presets_(presetFile),
-      instrument_(window, std::move(loadLibrary), presets_, "0"),
+      instrument_(window, std::move(loadLibrary), presets, "0"),
       server_(instrument_, link) {
   connect(&window, &TForm1::scpiServerRequested, this, &ScpiService::menuChoice);
 }

@@ -15,14 +15,14 @@ namespace fgx01 {
 
 class HidLink;
 
-// SCPI for the main window: the presets of *SAV and *RCL, the instrument that runs the commands
-// on the panel, and the server, which the Options menu switches on and off.
+// SCPI for the main window: the instrument that runs the commands on the panel, with the presets
+// of *SAV and *RCL, and the server, which the Options menu switches on and off.
 class ScpiService : public QObject {
   Q_OBJECT
 
  public:
   ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryLoader loadLibrary,
-              const std::string& presetFile);
+              PresetStore& presets);
 
   // At start: listens where the command line says, or, without it, on 127.0.0.1:5025 when the
   // Options menu item was left on (a failure then is told in a box and the item goes off).
@@ -37,7 +37,6 @@ class ScpiService : public QObject {
   void menuChoice(bool on);
 
   TForm1& window_;
-  PresetStore presets_;
   ScpiInstrument instrument_;
   ScpiServer server_;
 };

@@ -71,8 +71,9 @@ PresetStore::Contents PresetStore::read() const {
     contents.problem = "cannot read " + path_ + ": " + file.reason();
     return contents;
   }
-  contents.slots = readPresets(file->bytes);
+  contents.presets = readPresets(file->bytes);
   for (const UnreadablePreset& unreadable : unreadablePresets(file->bytes)) {
+    contents.unreadable.push_back(unreadable.number);
     contents.problem += contents.problem.empty() ? path_ + ": " : "; ";
     contents.problem += "preset " + std::to_string(unreadable.number) + " cannot be read (" +
                         unreadable.reason + ")";

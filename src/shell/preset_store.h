@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "shell/panel_preset.h"
@@ -33,11 +34,13 @@ class PresetStore {
   // of range is empty.
   std::array<std::optional<PanelPreset>, kSlots> load() const;
 
-  // The slots as load() gives them, and why some of the file could not be read: empty when every
-  // preset section in it reads whole (or there is no file); otherwise the file's path and the
-  // reason: the file itself cannot be read, or which slots' entries cannot, and why.
+  // The presets as load() gives them; the slots whose sections are there but cannot be read; and
+  // why some of the file could not be read: empty when every preset section in it reads whole
+  // (or there is no file), otherwise the file's path and the reason: the file itself cannot be
+  // read, or which slots' entries cannot, and why.
   struct Contents {
-    std::array<std::optional<PanelPreset>, kSlots> slots;
+    std::array<std::optional<PanelPreset>, kSlots> presets;
+    std::vector<int> unreadable;
     std::string problem;
   };
   Contents read() const;

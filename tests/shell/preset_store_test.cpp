@@ -557,29 +557,33 @@ TEST_F(PresetStoreTest, ReadSaysWhichSlotsCannotBeReadAndWhy) {
     const char* situation;
     std::string text;
     std::string problem;  // after the path and ": "; empty for none
+    std::vector<int> unreadable;
   };
   const Case cases[] = {
-      {"nothing damaged", slot2With("Name", "Name=two"), ""},
+      {"nothing damaged", slot2With("Name", "Name=two"), "", {}},
       {"a value that is no number", slot2With("Frequency", "Frequency=abc"),
-       "preset 2 cannot be read (its Frequency cannot be read)"},
-      {"a key missing", slot2With("SweepTime", ""), "preset 2 cannot be read (it has no SweepTime)"},
+       "preset 2 cannot be read (its Frequency cannot be read)", {2}},
+      {"a key missing", slot2With("SweepTime", ""), "preset 2 cannot be read (it has no SweepTime)",
+       {2}},
       {"a value out of range", slot2With("Range", "Range=9"),
-       "preset 2 cannot be read (range code 9 is outside 1 to 8)"},
+       "preset 2 cannot be read (range code 9 is outside 1 to 8)", {2}},
       {"a section with nothing in it", validSection(1, "one") + "[Preset7]\n",
-       "preset 7 cannot be read (it has no Name)"},
+       "preset 7 cannot be read (it has no Name)", {7}},
       {"two damaged slots",
        threeSlots([](std::string section) { return withLine(section, "Offset", "Offset=-1"); }) +
            "[Preset4]\nName=th",
        "preset 2 cannot be read (offset code -1 is outside 0 to 255); preset 4 cannot be read "
-       "(it has no Waveform)"},
-      {"other sections are not presets", "[Other]\nA=1\n[Preset10]\nName=x\n", ""},
+       "(it has no Waveform)",
+       {2, 4}},
+      {"other sections are not presets", "[Other]\nA=1\n[Preset10]\nName=x\n", "", {}},
   };
   for (const Case& c : cases) {
     writeText(filePath_, c.text);
     const PresetStore::Contents contents = store().read();
     EXPECT_EQ(contents.problem, c.problem.empty() ? "" : filePath_.string() + ": " + c.problem)
         << c.situation;
-    EXPECT_EQ(filledSlots(contents.slots), filledSlots(store().load())) << c.situation;
+    EXPECT_EQ(contents.unreadable, c.unreadable) << c.situation;
+    EXPECT_EQ(filledSlots(contents.presets), filledSlots(store().load())) << c.situation;
   }
 }
 
@@ -587,7 +591,7 @@ TEST_F(PresetStoreTest, ReadSaysWhyAFileCannotBeReadAtAll) {
   ASSERT_EQ(::mkfifo(filePath_.c_str(), 0600), 0) << std::strerror(errno);
   const Deadline deadline("presets file that is a FIFO");
   const PresetStore::Contents contents = store().read();
-  EXPECT_EQ(filledSlots(contents.slots), std::vector<int>{});
+  EXPECT_EQ(filledSlots(contents.presets), std::vector<int>{});
   EXPECT_EQ(contents.problem.rfind("cannot read " + filePath_.string() + ": ", 0), 0u)
       << contents.problem;
   EXPECT_NE(contents.problem.find("Not a regular file"), std::string::npos) << contents.problem;
@@ -596,7 +600,7 @@ TEST_F(PresetStoreTest, ReadSaysWhyAFileCannotBeReadAtAll) {
 TEST_F(PresetStoreTest, AMissingFileHasNoProblem) {
   const PresetStore::Contents contents = store().read();
   EXPECT_EQ(contents.problem, "");
-  EXPECT_EQ(filledSlots(contents.slots), std::vector<int>{});
+  EXPECT_EQ(filledSlots(contents.presets), std::vector<int>{});
 }
 
 // ---- Slot numbers and values that cannot be stored ----

@@ -1,0 +1,81 @@
+#include "shell/panel_presets.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "engine/generator_state.h"
+#include "engine/readout_texts.h"
+#include "engine/tform1_fgen.h"
+#include "shell/tform1.h"
+
+namespace fgx01 {
+
+PanelPreset capturePanelPreset(TForm1& panel, std::string name, const QString& libraryFile) {
+  const GeneratorState& state = panel.engine().state();
+  const bool outputOn = !state.outputOff && state.waveformKind != WaveformKind::None;
+  PanelPreset preset;
+  preset.name = std::move(name);
+  preset.waveform = outputOn ? static_cast<int>(state.waveformKind) : 0;
+  preset.rangeCode = state.rangeCode;
+  preset.frequency = state.frequencySetting;
+  preset.amplitude = state.amplitudeSetting;
+  preset.offsetCode = state.offsetCode;
+  preset.sweepStart = panel.Edit3->text().toStdString();
+  preset.sweepStop = panel.Edit4->text().toStdString();
+  preset.sweepTime = panel.Edit9->text().toStdString();
+  preset.logarithmic = panel.Log->isChecked();
+  preset.libraryFile = libraryFile.toStdString();
+  return preset;
+}
+
+bool recallPanelPreset(TForm1& panel, const PanelPreset& preset, const LibraryLoader& loadLibrary) {
+  const bool loaded = preset.libraryFile.empty() ||
+                      (loadLibrary && loadLibrary(QString::fromStdString(preset.libraryFile)));
+  if (panel.engine().state().waveformKind == WaveformKind::Sweep) panel.leaveSweepMode();
+  panel.switchOutputOff();
+  panel.Edit3->setText(QString::fromStdString(preset.sweepStart));
+  panel.Edit4->setText(QString::fromStdString(preset.sweepStop));
+  panel.Edit9->setText(QString::fromStdString(preset.sweepTime));
+  (preset.logarithmic ? panel.Log : panel.Lin)->setChecked(true);
+  panel.selectRange(preset.rangeCode);
+  const double offset =
+      static_cast<double>(offsetVolts(static_cast<std::uint8_t>(preset.offsetCode)));
+  panel.setValues(preset.frequency, offset, preset.amplitude);
+  panel.applyNow();
+  return loaded;
+}
+
+PanelPresets::PanelPresets(TForm1& panel, const std::string& presetFile, LibraryLoader loadLibrary)
+    : QObject(&panel), panel_(panel), store_(presetFile), loadLibrary_(std::move(loadLibrary)) {}
+
+bool PanelPresets::loadLibrary(const QString& fileName) {
+  if (!loadLibrary_ || !loadLibrary_(fileName)) return false;
+  libraryFile_ = fileName;
+  return true;
+}
+
+Result<void> PanelPresets::save(int number, const std::string& name) {
+  return store_.save(number, capturePanelPreset(panel_, name, libraryFile_));
+}
+
+Result<void> PanelPresets::recall(int number) {
+  const std::optional<PanelPreset> preset = store_.slot(number);
+  if (!preset) {
+    if (number < 1 || number > PresetStore::kSlots) {
+      return Failure{"there is no preset slot " + std::to_string(number) + "; the slots are 1 to " +
+                     std::to_string(PresetStore::kSlots)};
+    }
+    return Failure{"preset " + std::to_string(number) + " is empty"};
+  }
+  if (!recallPanelPreset(panel_, *preset,
+                         [this](const QString& fileName) { return loadLibrary(fileName); })) {
+    return Failure{"preset " + std::to_string(number) + " was recalled without its library file " +
+                   preset->libraryFile + ", which did not load"};
+  }
+  return {};
+}
+
+}  // namespace fgx01
