@@ -124,6 +124,15 @@ int main(int argc, char* argv[]) {
   } else {
     taken = waitFor(*block, command.target, deadline);
   }
+  std::int32_t presetResult = 0;
+  if (taken && command.kind == RemoteCommand::Kind::Preset) {
+    // The program writes the result after it carried out the command it consumed.
+    while ((presetResult = block->get(remote_slots::kPresetResult)) == 0 && block->intact() &&
+           Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    taken = presetResult != 0;
+  }
   if (!block->intact()) {
     return fail(kNotAnswering, path + " shrank while fgx01ctl used it; the command may be lost");
   }
@@ -132,6 +141,11 @@ int main(int argc, char* argv[]) {
     std::snprintf(seconds, sizeof seconds, "%g", timeout);
     return fail(kNotAnswering, std::string("fgx01 did not take the command within ") + seconds +
                                    " s; is it running?");
+  }
+  if (command.kind == RemoteCommand::Kind::Preset) {
+    if (const std::optional<std::string> why = presetFailure(presetResult, command.preset)) {
+      return fail(kNotCarriedOut, *why);
+    }
   }
   return 0;
 }

@@ -34,6 +34,10 @@ Commands:
   off                                  switch the output off until "on" or a new waveform
   on                                   end "off" and apply the last waveform again
   show | hide                          show or hide the front panel window
+  preset save N NAME                   store the front panel in preset N (1 to 9) as NAME, at
+                                       most 69 bytes of UTF-8
+  preset recall N                      recall preset N; the output stays off until switched on
+  preset clear N                       empty preset N
 
 Values: FREQ in Hz, 0.005 to 1M (see below); START and STOP in Hz, 1 to 1M; AMPLITUDE in volts
 peak-to-peak, 0.2 to 8; OFFSET in volts, -2.5 to 2.5; TIME in seconds, 1 to 100000. A value may
@@ -56,10 +60,12 @@ so fgx01ctl refuses them.
 The blocks are files in $XDG_RUNTIME_DIR, or in /tmp/fgx01-UID when that is not set. The
 command waits until the program has polled twice after it (2 s unless --timeout says otherwise),
 so that the program has seen it whole.
+A preset command waits until the program says how it ended.
 Exit status: 0 done; 1 the program is not running or did not answer; 2 bad arguments, nothing
 written; 3 the program would ignore the command or could not carry it out (the same command as
-the last one it applied, "off" while off, "on" while not off, a library file it cannot read),
-nothing written.
+the last one it applied, "off" while off, "on" while not off, a library file it cannot read:
+nothing written; a preset slot that is empty, a presets file it cannot write, a recalled
+preset's library file that did not load).
 
 Examples:
   fgx01ctl sine 1k
@@ -67,6 +73,7 @@ Examples:
   fgx01ctl sweep 100 10k 20
   fgx01ctl library sawtooth.lib 400
   fgx01ctl off
+  fgx01ctl preset save 1 "Bench 1 kHz"
 )";
 
 namespace {
@@ -225,6 +232,49 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
     result.command = command;
     return result;
   }
+  if (name == "preset") {
+    const std::string action = values.empty() ? "" : values[0];
+    const std::size_t count = action == "save" ? 3 : 2;
+    if ((action != "save" && action != "recall" && action != "clear") ||
+        values.size() != count) {
+      result.error = "preset takes save N NAME, recall N or clear N";
+      return result;
+    }
+    const std::string& number = values[1];
+    if (number.size() != 1 || number[0] < '1' || number[0] > '9') {
+      error = "the preset number \"" + number + "\" is none of 1 to 9";
+      return result;
+    }
+    command.target = RemoteCommand::Target::Mailbox;
+    command.kind = RemoteCommand::Kind::Preset;
+    command.preset = number[0] - '0';
+    if (action == "save") {
+      const std::string& presetName = values[2];
+      if (presetName.size() > static_cast<std::size_t>(remote_slots::kLongestPresetName)) {
+        error = "the preset name has " + std::to_string(presetName.size()) +
+                " bytes; the block carries at most 69";
+        return result;
+      }
+      if (!isUtf8(presetName)) {
+        error = "the preset name is not UTF-8, which the program shows";
+        return result;
+      }
+      command.writes.emplace_back(remote_slots::kPresetNameLength,
+                                  static_cast<std::int32_t>(presetName.size()));
+      for (std::size_t i = 0; i < presetName.size(); ++i) {
+        command.writes.emplace_back(remote_slots::kPresetNameStart + i,
+                                    static_cast<unsigned char>(presetName[i]));
+      }
+    }
+    command.writes.emplace_back(remote_slots::kPresetResult, 0);
+    command.writes.emplace_back(remote_slots::kArgument, command.preset);
+    command.writes.emplace_back(remote_slots::kCommand,
+                                action == "save"     ? remote_slots::kPresetSaveCommand
+                                : action == "recall" ? remote_slots::kPresetRecallCommand
+                                                     : remote_slots::kPresetClearCommand);
+    result.command = command;
+    return result;
+  }
   if (name == "off" || name == "on") {
     if (!values.empty()) return wrongCount("no values");
     command.kind = name == "off" ? RemoteCommand::Kind::OutputOff : RemoteCommand::Kind::OutputOn;
@@ -338,6 +388,7 @@ std::optional<std::string> ignoredBecause(
     case Kind::Direct:
       break;
     case Kind::ShowHide:
+    case Kind::Preset:
       return std::nullopt;
   }
   // A waveform command acts when slots 1 to 4 differ from the last one it applied, unless the
@@ -357,6 +408,26 @@ std::optional<std::string> ignoredBecause(
   }
   return "slots 1 to 4 already hold this command and the program applies a command once "
          "(send another one first, or \"off\" and then this one)";
+}
+
+std::optional<std::string> presetFailure(std::int32_t result, int number) {
+  const std::string preset = "preset " + std::to_string(number);
+  switch (result) {
+    case remote_slots::kPresetDone:
+      return std::nullopt;
+    case remote_slots::kPresetNoSuchSlot:
+      return "fgx01 has no " + preset;
+    case remote_slots::kPresetEmpty:
+      return preset + " is empty (or cannot be read); nothing was recalled";
+    case remote_slots::kPresetNotStored:
+      return "fgx01 could not write its presets file; its log says why";
+    case remote_slots::kPresetLibraryMissing:
+      return preset + " was recalled, but its library waveform file did not load";
+    case remote_slots::kPresetBadName:
+      return "fgx01 did not get the preset name whole; nothing was saved";
+    default:
+      return "fgx01 answered with the unknown result " + std::to_string(result);
+  }
 }
 
 std::string dataHomeFolder() {

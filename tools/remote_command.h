@@ -12,7 +12,7 @@ namespace fgx01 {
 // the parsing is testable alone.
 struct RemoteCommand {
   enum class Target { Generator, Mailbox };
-  enum class Kind { Waveform, Direct, OutputOff, OutputOn, ShowHide };
+  enum class Kind { Waveform, Direct, OutputOff, OutputOn, ShowHide, Preset };
   Target target = Target::Generator;
   Kind kind = Kind::Waveform;
   // Slot writes in order; the function slot comes last, so a poll never sees a new function with
@@ -20,6 +20,8 @@ struct RemoteCommand {
   std::vector<std::pair<std::size_t, std::int32_t>> writes;
   // The library file of a library command, as given.
   std::string libraryFile;
+  // The slot of a preset command, 1..9.
+  int preset = 0;
 };
 
 struct ParseResult {
@@ -37,6 +39,10 @@ std::optional<double> readQuantity(const std::string& text, const std::string& u
 std::optional<std::string> unsendableLibraryName(const std::string& name);
 
 ParseResult parseRemoteCommand(const std::vector<std::string>& arguments);
+
+// What a preset command's result slot says went wrong (remote_slots::kPresetResult, written by
+// the program once it carried the command out); nullopt when it was done.
+std::optional<std::string> presetFailure(std::int32_t result, int number);
 
 // Why the running program would ignore the command, judged from the slots it last polled
 // (readSlot reads the generator block); nullopt when it takes it or that cannot be known. Only

@@ -82,6 +82,38 @@ TEST(ParseRemoteCommand, SweepLibraryDirectOffOnShowHide) {
   EXPECT_EQ(parseRemoteCommand({"hide"}).command->writes, (Writes{{1, 0}, {0, 14}}));
 }
 
+// Preset commands go to the mailbox: the name first, the result slot emptied, the command last.
+TEST(ParseRemoteCommand, PresetCommandsWriteTheMailbox) {
+  const ParseResult save = parseRemoteCommand({"preset", "save", "3", "B\xC3\xBC"});
+  ASSERT_TRUE(save.command) << save.error;
+  EXPECT_EQ(save.command->target, RemoteCommand::Target::Mailbox);
+  EXPECT_EQ(save.command->kind, RemoteCommand::Kind::Preset);
+  EXPECT_EQ(save.command->preset, 3);
+  EXPECT_EQ(save.command->writes,
+            (Writes{{30, 3}, {31, 'B'}, {32, 0xC3}, {33, 0xBC}, {21, 0}, {1, 3}, {0, 15}}));
+  EXPECT_EQ(parseRemoteCommand({"preset", "save", "9", ""}).command->writes,
+            (Writes{{30, 0}, {21, 0}, {1, 9}, {0, 15}}));
+  EXPECT_EQ(parseRemoteCommand({"preset", "save", "1", std::string(69, 'n')}).command->writes.size(),
+            73u);
+  EXPECT_EQ(parseRemoteCommand({"preset", "recall", "1"}).command->writes,
+            (Writes{{21, 0}, {1, 1}, {0, 16}}));
+  EXPECT_EQ(parseRemoteCommand({"preset", "clear", "7"}).command->writes,
+            (Writes{{21, 0}, {1, 7}, {0, 17}}));
+}
+
+TEST(PresetFailure, EachResultOfTheProgramIsSaid) {
+  EXPECT_EQ(presetFailure(1, 4), std::nullopt);
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {2, "fgx01 has no preset 4"},
+      {3, "preset 4 is empty (or cannot be read); nothing was recalled"},
+      {4, "fgx01 could not write its presets file; its log says why"},
+      {5, "preset 4 was recalled, but its library waveform file did not load"},
+      {6, "fgx01 did not get the preset name whole; nothing was saved"},
+      {77, "fgx01 answered with the unknown result 77"},
+  };
+  for (const auto& [result, text] : cases) EXPECT_EQ(presetFailure(result, 4), text) << result;
+}
+
 TEST(ParseRemoteCommand, BadArgumentsAreRefusedWithAReason) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "no command"},
@@ -97,6 +129,15 @@ TEST(ParseRemoteCommand, BadArgumentsAreRefusedWithAReason) {
       {{"sweep", "100", "10k", "0"}, "sweep time must lie between"},
       {{"library", std::string(220, 'x')}, "has 220 bytes; the block carries 1 to 219"},
       {{"off", "now"}, "takes no values"},
+      {{"preset"}, "preset takes save N NAME, recall N or clear N"},
+      {{"preset", "load", "1"}, "preset takes save N NAME"},
+      {{"preset", "save", "1"}, "preset takes save N NAME"},
+      {{"preset", "recall", "1", "x"}, "preset takes save N NAME"},
+      {{"preset", "recall", "0"}, "the preset number \"0\" is none of 1 to 9"},
+      {{"preset", "clear", "10"}, "the preset number \"10\" is none of 1 to 9"},
+      {{"preset", "save", "+1", "x"}, "is none of 1 to 9"},
+      {{"preset", "save", "1", std::string(70, 'x')}, "has 70 bytes; the block carries at most 69"},
+      {{"preset", "save", "1", "\xFF"}, "not UTF-8"},
   };
   for (const auto& [arguments, reason] : cases) {
     const ParseResult result = parseRemoteCommand(arguments);

@@ -83,6 +83,7 @@ class Bench {
   std::string control() const { return base_ + "/program/fgx01ctl"; }
   std::string lib() const { return base_ + "/program/lib"; }
   std::string runtime() const { return base_ + "/runtime"; }
+  std::string presets() const { return base_ + "/data/Brastel/FGX01/FGX01-presets.ini"; }
   std::string block(const char* name = "FGX200Data") const { return runtime() + "/" + name; }
   std::string capture() const { return base_ + "/home/reports-" + std::to_string(runs_) + ".bin"; }
   std::string log() const { return base_ + "/program-" + std::to_string(runs_) + ".log"; }
@@ -212,6 +213,40 @@ TEST_F(RemoteProgram, LibraryNamesArriveAsTheirUtf8Bytes) {
   const Result python = b.pythonClient({"library", "s\xC3\xA4ge.lib", "4500", "5", "0"});
   EXPECT_EQ(python.status, 0) << python.output;
   EXPECT_EQ(b.lastKind(), 7) << "from the Python client";
+  EXPECT_TRUE(b.running().running());
+}
+
+TEST_F(RemoteProgram, Fgx01ctlSavesRecallsAndClearsPresets) {
+  Bench& b = mine();
+  ASSERT_TRUE(b.start());
+  ASSERT_EQ(b.ctl({"triangle", "2k", "3"}).status, 0);
+  const Result saved = b.ctl({"preset", "save", "2", "Bench 2 kHz"});
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  const std::string file = child_process::fileText(b.presets());
+  for (const char* line : {"[Preset2]", "Name=Bench 2 kHz", "Waveform=3", "Amplitude=3"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in:\n" << file;
+  }
+
+  ASSERT_EQ(b.ctl({"sine", "3k"}).status, 0);
+  ASSERT_EQ(b.lastKind(), 1);
+  const std::size_t before = b.reports().size();
+  const Result recalled = b.ctl({"preset", "recall", "2"});
+  EXPECT_EQ(recalled.status, 0) << recalled.output;
+  const std::vector<std::string> after = b.reports();
+  ASSERT_GT(after.size(), before) << "the recall reached the generator";
+  for (std::size_t at = before; at < after.size(); ++at) {
+    if (after[at][1] == 14 && after[at][2] == 5) {
+      EXPECT_EQ(after[at][8], 0) << "report " << at << " switched the output on";
+    }
+  }
+
+  const Result empty = b.ctl({"preset", "recall", "5"});
+  EXPECT_EQ(empty.status, 3) << empty.output;
+  EXPECT_NE(empty.output.find("preset 5 is empty"), std::string::npos) << empty.output;
+
+  const Result cleared = b.ctl({"preset", "clear", "2"});
+  EXPECT_EQ(cleared.status, 0) << cleared.output;
+  EXPECT_EQ(child_process::fileText(b.presets()).find("[Preset2]"), std::string::npos);
   EXPECT_TRUE(b.running().running());
 }
 
