@@ -235,8 +235,7 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
   if (name == "preset") {
     const std::string action = values.empty() ? "" : values[0];
     const std::size_t count = action == "save" ? 3 : 2;
-    if ((action != "save" && action != "recall" && action != "clear") ||
-        values.size() != count) {
+    if ((action != "save" && action != "recall" && action != "clear") || values.size() != count) {
       result.error = "preset takes save N NAME, recall N or clear N";
       return result;
     }

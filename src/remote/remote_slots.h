@@ -48,8 +48,8 @@ inline constexpr std::int32_t kLongestPresetName = 69;
 inline constexpr std::size_t kPresetResult = 21;
 inline constexpr std::int32_t kPresetDone = 1;
 inline constexpr std::int32_t kPresetNoSuchSlot = 2;
-inline constexpr std::int32_t kPresetEmpty = 3;          // recall of an empty slot
-inline constexpr std::int32_t kPresetNotStored = 4;      // the presets file could not be written
+inline constexpr std::int32_t kPresetEmpty = 3;           // recall of an empty slot
+inline constexpr std::int32_t kPresetNotStored = 4;       // the presets file could not be written
 inline constexpr std::int32_t kPresetLibraryMissing = 5;  // recalled without its library file
 inline constexpr std::int32_t kPresetBadName = 6;         // a name length outside 0..69
 

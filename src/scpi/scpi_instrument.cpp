@@ -706,8 +706,9 @@ void ScpiInstrument::recall(int slot, Status& status) {
                      "Settings conflict - preset " + std::to_string(slot) + " is empty");
     return;
   }
-  recallPanelPreset(panel_, *preset,
-                    [this, &status](const QString& fileName) { return loadLibrary(fileName, status); });
+  recallPanelPreset(panel_, *preset, [this, &status](const QString& fileName) {
+    return loadLibrary(fileName, status);
+  });
   const auto kind = static_cast<WaveformKind>(preset->waveform);
   function_.reset();
   if (kind != WaveformKind::None) function_ = kind;

@@ -36,9 +36,8 @@ void runPresetCommand(PanelPresets& presets, SharedBlock& mailbox, int command, 
   }
   const auto finish = [&](std::int32_t result, const std::string& failure) {
     if (!failure.empty()) {
-      reportFailure(DiagnosticArea::Remote,
-                    "remote preset " + commandName(command) + " " + std::to_string(argument) +
-                        ": " + failure);
+      reportFailure(DiagnosticArea::Remote, "remote preset " + commandName(command) + " " +
+                                                std::to_string(argument) + ": " + failure);
     }
     mailbox.set(remote_slots::kPresetResult, result);
   };
@@ -60,8 +59,7 @@ void runPresetCommand(PanelPresets& presets, SharedBlock& mailbox, int command, 
   }
   if (command == remote_slots::kPresetClearCommand) {
     const Result<void> cleared = presets.store().clear(argument);
-    finish(cleared ? remote_slots::kPresetDone : remote_slots::kPresetNotStored,
-           cleared.reason());
+    finish(cleared ? remote_slots::kPresetDone : remote_slots::kPresetNotStored, cleared.reason());
     return;
   }
   const PresetStore::Contents contents = presets.store().read();

@@ -28,7 +28,8 @@ QString nameOf(const PanelPreset& preset) {
 QMenu* slotMenu(QMenu* parent, const QString& title,
                 std::array<QAction*, PresetStore::kSlots>& items) {
   QMenu* menu = parent->addMenu(title);
-  for (std::size_t index = 0; index < items.size(); ++index) items[index] = menu->addAction(QString());
+  for (std::size_t index = 0; index < items.size(); ++index)
+    items[index] = menu->addAction(QString());
   return menu;
 }
 
@@ -52,8 +53,7 @@ PresetMenu::PresetMenu(TForm1& window, PanelPresets& presets)
   for (int number = 1; number <= PresetStore::kSlots; ++number) {
     const auto index = static_cast<std::size_t>(number - 1);
     connect(SaveItems[index], &QAction::triggered, this, [this, number] { saveClick(number); });
-    connect(RecallItems[index], &QAction::triggered, this,
-            [this, number] { recallClick(number); });
+    connect(RecallItems[index], &QAction::triggered, this, [this, number] { recallClick(number); });
     connect(ClearItems[index], &QAction::triggered, this, [this, number] { clearClick(number); });
   }
   connect(Presets, &QMenu::aboutToShow, this, &PresetMenu::refresh);
@@ -65,10 +65,11 @@ void PresetMenu::refresh() {
   for (std::size_t index = 0; index < contents.presets.size(); ++index) {
     const int number = static_cast<int>(index) + 1;
     const std::optional<PanelPreset>& preset = contents.presets[index];
-    const bool unreadable = std::ranges::find(contents.unreadable, number) !=
-                            contents.unreadable.end();
-    const QString caption = slotCaption(
-        number, preset ? nameOf(*preset) : unreadable ? "(cannot be read)" : "(empty)");
+    const bool unreadable =
+        std::ranges::find(contents.unreadable, number) != contents.unreadable.end();
+    const QString caption = slotCaption(number, preset       ? nameOf(*preset)
+                                                : unreadable ? "(cannot be read)"
+                                                             : "(empty)");
     SaveItems[index]->setText(caption);
     RecallItems[index]->setText(caption);
     RecallItems[index]->setEnabled(preset.has_value());
@@ -92,16 +93,15 @@ PresetStore::Contents PresetMenu::readTellingProblems() {
 void PresetMenu::saveClick(int number) {
   const PresetStore::Contents contents = readTellingProblems();
   const std::optional<PanelPreset>& old = contents.presets[static_cast<std::size_t>(number - 1)];
-  const std::optional<QString> name =
-      userDialogs().askText(&window_, QStringLiteral("Save Preset"),
-                            QStringLiteral("Name of preset %1:").arg(number),
-                            old ? QString::fromStdString(old->name) : QString());
+  const std::optional<QString> name = userDialogs().askText(
+      &window_, QStringLiteral("Save Preset"), QStringLiteral("Name of preset %1:").arg(number),
+      old ? QString::fromStdString(old->name) : QString());
   if (!name) return;
   const Result<void> saved = presets_.save(number, name->toStdString());
   if (!saved) {
-    userDialogs().error(&window_, kTitle,
-                        QStringLiteral("The preset was not saved: %1")
-                            .arg(QString::fromStdString(saved.reason())));
+    userDialogs().error(
+        &window_, kTitle,
+        QStringLiteral("The preset was not saved: %1").arg(QString::fromStdString(saved.reason())));
   }
 }
 

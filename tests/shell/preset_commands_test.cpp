@@ -102,10 +102,10 @@ TEST_F(PresetCommandTest, FailuresAreToldInTheResultSlotAndTheDiagnostics) {
   const Case cases[] = {
       {"recall of an empty slot", [](auto& t) { t.send(mx::kPresetRecallCommand, 2); },
        mx::kPresetEmpty, "remote preset recall 2: preset 2 is empty"},
-      {"slot 0", [](auto& t) { t.send(mx::kPresetSaveCommand, 0, "x"); },
-       mx::kPresetNoSuchSlot, "remote preset save 0: there is no preset slot 0"},
-      {"slot 10", [](auto& t) { t.send(mx::kPresetClearCommand, 10); },
-       mx::kPresetNoSuchSlot, "remote preset clear 10: there is no preset slot 10"},
+      {"slot 0", [](auto& t) { t.send(mx::kPresetSaveCommand, 0, "x"); }, mx::kPresetNoSuchSlot,
+       "remote preset save 0: there is no preset slot 0"},
+      {"slot 10", [](auto& t) { t.send(mx::kPresetClearCommand, 10); }, mx::kPresetNoSuchSlot,
+       "remote preset clear 10: there is no preset slot 10"},
       {"a name longer than the block",
        [](auto& t) {
          t.mailbox().set(mx::kPresetNameLength, mx::kLongestPresetName + 1);
@@ -114,8 +114,8 @@ TEST_F(PresetCommandTest, FailuresAreToldInTheResultSlotAndTheDiagnostics) {
          t.window->Formx1->FastTimer1Timer();
        },
        mx::kPresetBadName, "remote preset save 1: the name's length 70 is outside 0 to 69"},
-      {"a library file that does not load",
-       [](auto& t) { t.send(mx::kPresetRecallCommand, 7); }, mx::kPresetLibraryMissing,
+      {"a library file that does not load", [](auto& t) { t.send(mx::kPresetRecallCommand, 7); },
+       mx::kPresetLibraryMissing,
        "remote preset recall 7: preset 7 was recalled without its library file gone.lib, which "
        "did not load"},
   };

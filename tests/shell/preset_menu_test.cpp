@@ -1,3 +1,5 @@
+#include "shell/preset_menu.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <algorithm>
 
 #include "front_panel_fixture.h"
-#include "shell/preset_menu.h"
 #include "shell/preset_store.h"
 
 namespace fgx01 {
@@ -212,7 +213,8 @@ TEST_F(PresetMenuTest, ASaveOrClearThatFailsIsToldAndTheFileStays) {
   const QByteArray before = fileBytes();
   startConnected();
   openMenu();
-  const int folder = ::open(QFile::encodeName(folders.settings).constData(), O_RDONLY | O_DIRECTORY);
+  const int folder =
+      ::open(QFile::encodeName(folders.settings).constData(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(folder, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);
   struct Case {

@@ -52,8 +52,8 @@ class RecordingDialogs : public UserDialogs {
 
   std::vector<Box> boxes;
   int modalMilliseconds = 0;
-  QString nextFile;  // the answer of the next file dialog; empty means cancelled
-  std::vector<QString> askedWith;  // the text each askText() started with
+  QString nextFile;                 // the answer of the next file dialog; empty means cancelled
+  std::vector<QString> askedWith;   // the text each askText() started with
   std::optional<QString> nextText;  // the answer of askText(); nullopt means cancelled
 
  private:

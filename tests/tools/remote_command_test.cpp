@@ -93,8 +93,9 @@ TEST(ParseRemoteCommand, PresetCommandsWriteTheMailbox) {
             (Writes{{30, 3}, {31, 'B'}, {32, 0xC3}, {33, 0xBC}, {21, 0}, {1, 3}, {0, 15}}));
   EXPECT_EQ(parseRemoteCommand({"preset", "save", "9", ""}).command->writes,
             (Writes{{30, 0}, {21, 0}, {1, 9}, {0, 15}}));
-  EXPECT_EQ(parseRemoteCommand({"preset", "save", "1", std::string(69, 'n')}).command->writes.size(),
-            73u);
+  EXPECT_EQ(
+      parseRemoteCommand({"preset", "save", "1", std::string(69, 'n')}).command->writes.size(),
+      73u);
   EXPECT_EQ(parseRemoteCommand({"preset", "recall", "1"}).command->writes,
             (Writes{{21, 0}, {1, 1}, {0, 16}}));
   EXPECT_EQ(parseRemoteCommand({"preset", "clear", "7"}).command->writes,
