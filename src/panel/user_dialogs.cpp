@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "shell/window_placement.h"
+
 namespace fgx01 {
 
 namespace {
@@ -44,6 +46,10 @@ class QtDialogs : public UserDialogs {
     QMessageBox box(QMessageBox::Information, applicationTitle(), withLineBreaks(text),
                     QMessageBox::Ok, parent);
     box.move(topLeft);
+    // Its size is known once it has laid out its text; the corner asked for may leave it partly
+    // off the screen.
+    box.adjustSize();
+    keepOnScreen(&box);
     box.exec();
   }
   void warning(QWidget* parent, const QString& title, const QString& text) override {
