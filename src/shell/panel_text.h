@@ -9,9 +9,9 @@ namespace fgx01 {
 // still enlarges text and controls together.
 inline constexpr int kPanelTextPixels = 12;
 
-// Gives every widget below root whose font has no pixel size yet the panel's text size, keeping
-// its family and weight. Each widget gets it itself: under an application style sheet a parent's
-// font does not reach its children.
+// Gives every widget below root that has no pixel-size font of its own the panel's text size,
+// keeping its family and weight. Each widget gets it itself: under an application style sheet a
+// parent's font does not reach its children.
 void setPanelTextSize(QWidget* root);
 
 }  // namespace fgx01
