@@ -5,6 +5,7 @@
 #include <QSlider>
 
 #include "engine/tform1_fgen.h"
+#include "shell/window_placement.h"
 
 using namespace fgx01;
 
@@ -77,6 +78,12 @@ void TForm8::showFineTune() {
   show();
   raise();
   activateWindow();
+}
+
+// Its place is fixed, so on a small or scaled screen it would open partly off it.
+void TForm8::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  keepOnScreen(this);
 }
 
 void TForm8::showTrims() {

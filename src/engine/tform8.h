@@ -32,6 +32,9 @@ class TForm8 : public QDialog {
   QPushButton* Button2;
   QPushButton* Button3;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   TForm1_fgen& engine_;
 };

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "shell/window_placement.h"
+
 namespace fgx01 {
 
 namespace {
@@ -45,7 +47,13 @@ void showBox(QMessageBox::Icon icon, QWidget* parent, const QString& title, cons
              std::optional<QPoint> topLeft = std::nullopt) {
   QMessageBox box(icon, title, withLineBreaks(text), QMessageBox::Ok, parent);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  if (topLeft) box.move(*topLeft);
+  if (topLeft) {
+    box.move(*topLeft);
+    // Its size is known once it has laid out its text; the corner asked for may leave it partly
+    // off the screen.
+    box.adjustSize();
+    keepOnScreen(&box);
+  }
   box.exec();
 }
 

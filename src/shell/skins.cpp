@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 #include <array>
 
 namespace fgx01 {
@@ -99,6 +100,18 @@ void setStyleNamed(const QString& name) {
   if (QStyle* style = QStyleFactory::create(name)) QApplication::setStyle(style);
 }
 
+// A widget with a style sheet of its own keeps the sheet style it was polished with, which still
+// draws with the style that was current then: a released button under "No Skin" would keep the
+// previous skin's face. Setting its sheet again makes it draw with the style now current.
+void repolishWidgetSheets() {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    const QString sheet = widget->styleSheet();
+    if (sheet.isEmpty()) continue;
+    widget->setStyleSheet(QString());
+    widget->setStyleSheet(sheet);
+  }
+}
+
 }  // namespace
 
 void applySkinLook(int skinNumber) {
@@ -110,12 +123,14 @@ void applySkinLook(int skinNumber) {
   if (skinNumber == kPlainSkin) {
     setStyleNamed(plainStyle);
     QApplication::setPalette(QPalette());
+    repolishWidgetSheets();
     return;
   }
   const SkinColours& colours = kSkins[static_cast<std::size_t>(skinNumber - kFirstSkin)];
   setStyleNamed(QStringLiteral("Fusion"));
   QApplication::setPalette(paletteOf(colours));
   qApp->setStyleSheet(styleSheetOf(colours));
+  repolishWidgetSheets();
 }
 
 }  // namespace fgx01

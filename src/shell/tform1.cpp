@@ -22,7 +22,9 @@
 #include "panel/image_widget.h"
 #include "shell/about_box.h"
 #include "shell/help_viewer.h"
+#include "shell/panel_text.h"
 #include "shell/settings_file.h"
+#include "shell/window_placement.h"
 #include "waveforms/sweep_toggle.h"
 #include "waveforms/tform900.h"
 
@@ -31,6 +33,13 @@ using namespace fgx01;
 namespace {
 
 constexpr int kEnterKey = 13;
+// The entry boxes' own look, which every skin leaves alone; a disabled one dims its text, since
+// the sheet replaces the palette that would otherwise show it.
+const char* const kEntryLook = "QLineEdit { color: silver; background: black; }";
+const char* const kDisabledEntryLook = "QLineEdit:disabled { color: #6e6e6e; }";
+// The volt marks beside the preview are smaller than the panel's text, so "+2.5" fits between
+// the group's frame and the preview.
+constexpr int kScaleMarkPixels = 10;
 const char* const kUpdateAddress = "https://www.brastel.example/support/";
 const char* const kSupportAddress = "https://forum.brastel.example/";
 
@@ -66,7 +75,7 @@ QLineEdit* entryBox(QWidget* parent, QRect geometry, int pixelSize, bool bold) {
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   edit->setFont(font);
-  edit->setStyleSheet(QStringLiteral("QLineEdit { color: silver; background: black; }"));
+  edit->setStyleSheet(QString::fromLatin1(kEntryLook) + QString::fromLatin1(kDisabledEntryLook));
   return edit;
 }
 
@@ -109,14 +118,16 @@ QString generalText(double value) {
 TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent), link_(link), folders_(std::move(folders)) {
   setWindowTitle(QStringLiteral("FGX01"));
-  setGeometry(21, 6, 452, 355);
-  auto* client = new QWidget(this);
+  move(21, 6);
+  auto* client = new HandPlacedClient(this);
   setCentralWidget(client);
   buildFrequencyGroup(client);
   buildOutputGroup(client);
   buildWaveformButtons(client);
+  setPanelTextSize(client);
   buildMenu();
   buildConnectionStatus();
+  resize(sizeHint());
   Timer91.setInterval(100);
   Timer3.setInterval(200);
   wireControls();
@@ -158,6 +169,8 @@ void TForm1::buildFrequencyGroup(QWidget* client) {
   Edit5 = entryBox(Panel9, {112, 10, 45, 24}, 13, true);
   Edit5->setReadOnly(true);
   Edit5->setEnabled(false);
+  // Disabled only so that it never takes the focus: it shows the entry's unit in the entry's look.
+  Edit5->setStyleSheet(QString::fromLatin1(kEntryLook));
   Edit5->hide();
 
   TrackBar4 = slider(GroupBox2, Qt::Horizontal, {17, 68, 165, 33}, 90, 90, 5);
@@ -204,9 +217,15 @@ void TForm1::buildSweepPanel() {
   Bar1->setValue(7);
   Bar1->setTextVisible(false);
   StartSweep = new QPushButton(QStringLiteral("Start Sweep"), Panel7);
-  StartSweep->setGeometry(12, 120, 73, 21);
+  StartSweep->setGeometry(6, 120, 79, 21);
   StopSweep = new QPushButton(QStringLiteral("Stop Sweep"), Panel7);
-  StopSweep->setGeometry(92, 120, 73, 21);
+  StopSweep->setGeometry(88, 120, 79, 21);
+  // The sweep panel's small text, as in its entry boxes: the captions fit their buttons.
+  for (QPushButton* button : {StartSweep, StopSweep}) {
+    QFont font = button->font();
+    font.setPixelSize(11);
+    button->setFont(font);
+  }
   StopSweep->setCheckable(true);
   enableSweepControls(false);
 }
@@ -221,7 +240,10 @@ void TForm1::buildOutputGroup(QWidget* client) {
   const char* const scale[] = {"+5", "+2.5", "0", "-2.5", "-5"};
   for (int i = 0; i < 5; ++i) {
     auto* mark = new QLabel(QString::fromLatin1(scale[i]), GroupBox3);
-    mark->setGeometry(0, 16 + 32 * i, 26, 13);
+    QFont font = mark->font();
+    font.setPixelSize(kScaleMarkPixels);
+    mark->setFont(font);
+    mark->setGeometry(2, 17 + 32 * i, 25, 12);
     mark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
 
@@ -254,7 +276,8 @@ void TForm1::buildWaveformButtons(QWidget* client) {
   GrSpeedButton11 = speedButton(client, QStringLiteral("Sine"), {12, 245, 45, 37});
   GrSpeedButton12 = speedButton(client, QStringLiteral("Sqr"), {60, 245, 45, 37});
   GrSpeedButton13 = speedButton(client, QStringLiteral("Tri"), {109, 245, 45, 37});
-  GrSpeedButton14 = speedButton(client, QStringLiteral("Sweep"), {157, 245, 52, 37});
+  // "Sweep" reaches the frequency group's right edge, so its bold caption keeps a margin.
+  GrSpeedButton14 = speedButton(client, QStringLiteral("Sweep"), {157, 245, 56, 37});
   for (QToolButton* button : {GrSpeedButton11, GrSpeedButton13, GrSpeedButton14}) {
     QFont font = button->font();
     font.setBold(true);

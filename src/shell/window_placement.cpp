@@ -1,5 +1,7 @@
 #include "shell/window_placement.h"
 
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 namespace fgx01 {
@@ -14,6 +16,12 @@ const QRect* screenHolding(qint64 left, qint64 top, const QList<QRect>& screens)
     }
   }
   return screens.isEmpty() ? nullptr : &screens.front();
+}
+
+// The start of a span of a length moved the least into [first, first + room).
+int placeSpan(int start, int length, int first, int room) {
+  if (length >= room) return first;
+  return std::clamp(start, first, first + room - length);
 }
 
 }  // namespace
@@ -33,6 +41,27 @@ QRect placeWindow(qint64 left, qint64 top, qint64 width, qint64 height,
   const qint64 y = std::clamp<qint64>(top, screen->top(),
                                       std::max<qint64>(screen->top(), screen->bottom() + 1 - h));
   return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+}
+
+QRect placeInside(const QRect& frame, const QRect& area) {
+  return {placeSpan(frame.left(), frame.width(), area.left(), area.width()),
+          placeSpan(frame.top(), frame.height(), area.top(), area.height()), frame.width(),
+          frame.height()};
+}
+
+void keepOnScreen(QWidget* window) {
+  const QWidget* owner =
+      window->parentWidget() != nullptr ? window->parentWidget()->window() : window;
+  const QScreen* screen = owner->screen();
+  if (screen == nullptr) return;
+  const QRect frame = window->frameGeometry();
+  const QRect placed = placeInside(frame, screen->availableGeometry());
+  if (placed.topLeft() != frame.topLeft()) window->move(placed.topLeft());
+}
+
+QSize HandPlacedClient::sizeHint() const {
+  const QRect controls = childrenRect();
+  return {controls.right() + 1 + controls.left(), controls.bottom() + 1 + controls.top()};
 }
 
 }  // namespace fgx01

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QWidget>
 
 namespace fgx01 {
 
@@ -14,5 +15,23 @@ inline constexpr QSize kSmallestMainWindow{200, 150};
 // held, so nothing here may overflow.
 QRect placeWindow(qint64 left, qint64 top, qint64 width, qint64 height,
                   const QList<QRect>& availableScreens);
+
+// A window's frame moved the least distance that puts it whole inside an area. A frame larger
+// than the area keeps its top or left edge on the area's, so that the title bar and the controls
+// at the top left stay reachable.
+QRect placeInside(const QRect& frame, const QRect& area);
+
+// Moves a top-level window whole onto the available area of the screen its owner is on (its own
+// screen when it has no owner).
+void keepOnScreen(QWidget* window);
+
+// The client area of a window that places its controls by hand. Its size hint shows them all,
+// with the same margin at the right and bottom as they leave at the left and top, so the window's
+// own size hint is the size that fits them.
+class HandPlacedClient : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override;
+};
 
 }  // namespace fgx01

@@ -18,6 +18,7 @@
 #include "core/safe_file.h"
 #include "engine/front_panel_actions.h"
 #include "panel/user_dialogs.h"
+#include "shell/window_placement.h"
 #include "waveforms/sequence_step.h"
 
 using namespace fgx01;
@@ -118,10 +119,11 @@ TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(pare
 }
 
 // The focus timer can only find "Next Step" visible while the window is shown: it runs only then,
-// so that a hidden window costs no wake-ups.
+// so that a hidden window costs no wake-ups. Its fixed place may lie off a small or scaled screen.
 void TForm900::showEvent(QShowEvent* event) {
   Timer3.start();
   QMainWindow::showEvent(event);
+  keepOnScreen(this);
 }
 
 void TForm900::hideEvent(QHideEvent* event) {

@@ -7,8 +7,10 @@
 #include <QStyleFactory>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "front_panel_fixture.h"
@@ -152,6 +154,18 @@ class SkinnedFrontPanelTest : public FrontPanelTest {
     applySkinLook(kPlainSkin);
   }
 
+  // The colour most pixels have: a button's face.
+  static QColor commonestColour(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    }
+    const auto commonest =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return commonest == counts.end() ? QColor() : QColor(commonest->first);
+  }
+
   static bool showsColour(const QImage& image, const std::function<bool(QColor)>& wanted) {
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
@@ -201,6 +215,85 @@ TEST_F(SkinnedFrontPanelTest, UnderEveryOwnSkinAPressedButtonStandsOutFromARelea
     }
     EXPECT_GE(distinct, released.width() * released.height() / 10)
         << "at least a tenth of the button changes clearly when it is pressed";
+  }
+}
+
+// The skin last chosen decides the look, whatever skins came before it: "No Skin" after others
+// draws the released waveform buttons as "No Skin" chosen at start does.
+TEST_F(SkinnedFrontPanelTest, NoSkinAfterOtherSkinsDrawsTheWaveformButtonsAsNoSkinAtStart) {
+  ASSERT_TRUE(QDir().mkpath(folders.settings));
+  QFile ini(folders.settings + "/FGX01.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Menu]\nSkin=8\n");
+  ini.close();
+  start();
+  runStartupTicks();
+  ASSERT_EQ(window->skinNumber(), kPlainSkin);
+  const std::array<QToolButton*, 4> buttons = {window->GrSpeedButton11, window->GrSpeedButton12,
+                                               window->GrSpeedButton13, window->GrSpeedButton14};
+  const auto released = [&buttons] {
+    std::vector<QImage> faces;
+    QCoreApplication::processEvents();
+    for (QToolButton* button : buttons) {
+      EXPECT_FALSE(button->isChecked());
+      faces.push_back(button->grab().toImage());
+    }
+    return faces;
+  };
+  const std::vector<QImage> atStart = released();
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_EQ(commonestColour(atStart[i]).name().toStdString(), face.name().toStdString())
+        << buttons[i]->text().toStdString();
+  }
+  for (int before : {1, 2, 3}) {
+    window->applySkin(before);
+    QCoreApplication::processEvents();
+    window->applySkin(kPlainSkin);
+    const std::vector<QImage> after = released();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "skin " << before << ", then 8: \""
+                                      << buttons[i]->text().toStdString() << "\"");
+      EXPECT_TRUE(after[i] == atStart[i]);
+    }
+  }
+}
+
+// Outside sweep mode the sweep fields are disabled: their text dims in every skin, although
+// their own look (silver on black) replaces the palette that would dim it.
+TEST_F(SkinnedFrontPanelTest, DisabledSweepFieldsDimTheirTextUnderEverySkin) {
+  start();
+  runStartupTicks();
+  // The brightest channel inside the box, away from the frame the style draws around it.
+  const auto brightestText = [](QLineEdit* edit) {
+    const QImage image = edit->grab().toImage();
+    int brightest = 0;
+    for (int y = 3; y < image.height() - 3; ++y) {
+      for (int x = 3; x < image.width() - 3; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        brightest = std::max({brightest, std::min({c.red(), c.green(), c.blue()})});
+      }
+    }
+    return brightest;
+  };
+  for (bool sweeping : {false, true}) {
+    if (sweeping) click(window->GrSpeedButton14);
+    for (int skin = 1; skin <= kPlainSkin; ++skin) {
+      applySkinLook(skin);
+      QCoreApplication::processEvents();
+      for (QLineEdit* edit : {window->Edit3, window->Edit4, window->Edit9}) {
+        ASSERT_EQ(edit->isEnabled(), sweeping);
+        SCOPED_TRACE(testing::Message() << "skin " << skin << ", " << edit->text().toStdString()
+                                        << (sweeping ? ", enabled" : ", disabled"));
+        const int brightest = brightestText(edit);
+        if (sweeping) {
+          EXPECT_GE(brightest, 170) << "silver text";
+        } else {
+          EXPECT_LE(brightest, 130) << "dimmed text";
+          EXPECT_GE(brightest, 70) << "still readable on black";
+        }
+      }
+    }
   }
 }
 

@@ -90,11 +90,21 @@ TEST_F(StartupTest, TrimsAreReadOnTheThirdTick) {
 
 TEST_F(StartupTest, ShutdownSendsTheCloseCommandAndWritesTheFirstRunFile) {
   startConnected();
+  // The first window is as large as its controls need (see the panel looks tests).
+  const QSize first = window->size();
   window->close();
   EXPECT_EQ(reports(), (std::vector<Bytes>{expectedFrame({20})}));
-  const QStringList expected = {"[ScopeMainForm]", "Top=6",    "Left=21", "Width=452",
-                                "Height=355",      "[Menu]",   "Skin=1",  "[Calibration]",
-                                "Offset=5",        "Gain_1=5", "Gain_2=5"};
+  const QStringList expected = {"[ScopeMainForm]",
+                                "Top=6",
+                                "Left=21",
+                                QStringLiteral("Width=%1").arg(first.width()),
+                                QStringLiteral("Height=%1").arg(first.height()),
+                                "[Menu]",
+                                "Skin=1",
+                                "[Calibration]",
+                                "Offset=5",
+                                "Gain_1=5",
+                                "Gain_2=5"};
   EXPECT_EQ(iniLines(folders), expected);
 }
 
@@ -112,7 +122,7 @@ TEST_F(StartupTest, StoredPositionInHexadecimalAndSkinNineAreKept) {
   EXPECT_EQ(window->y(), 32);
   EXPECT_EQ(window->x(), 48);
   EXPECT_EQ(window->width(), 500);
-  EXPECT_EQ(window->height(), 355);
+  EXPECT_EQ(window->height(), window->sizeHint().height()) << "the first window's height";
   waitForProbe();
   for (QAction* item : window->SkinItems) EXPECT_FALSE(item->isChecked());
   window->close();

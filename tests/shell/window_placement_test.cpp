@@ -48,6 +48,39 @@ TEST(PlacementWithoutScreens, GivesASmallWindowAtTheOrigin) {
   EXPECT_EQ(placeWindow(5000, 5000, 452, 355, {}), QRect(0, 0, 200, 150));
 }
 
+struct InsideCase {
+  const char* situation;
+  QRect frame;
+  QRect expected;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+// A small screen, as a 800 x 600 display at scale 2 gives, beside a primary one at its left.
+const QRect kSmallScreen{1920, 0, 400, 300};
+
+class Inside : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(Inside, MovesTheFrameTheLeastIntoTheArea) {
+  const InsideCase& c = GetParam();
+  EXPECT_EQ(placeInside(c.frame, kSmallScreen), c.expected);
+}
+
+const InsideCase kInsideCases[] = {
+    {"whole on it already", {2000, 50, 200, 150}, {2000, 50, 200, 150}},
+    {"touching every edge", {1920, 0, 400, 300}, {1920, 0, 400, 300}},
+    {"past the right edge", {2200, 50, 200, 150}, {2120, 50, 200, 150}},
+    {"past the bottom edge", {2000, 200, 200, 150}, {2000, 150, 200, 150}},
+    {"past the left and top edges", {1800, -40, 200, 150}, {1920, 0, 200, 150}},
+    {"right of it and taller", {2440, 24, 352, 312}, {1968, 0, 352, 312}},
+    {"wider than the area", {2100, 20, 500, 100}, {1920, 20, 500, 100}},
+    {"taller than the area", {2000, 100, 100, 400}, {2000, 0, 100, 400}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Inside, ::testing::ValuesIn(kInsideCases));
+
 // The stored geometry of a hand-edited or damaged file: the window comes up whole on the screen,
 // and what was shown is what is stored at the close.
 class StoredGeometry : public FrontPanelTest, public ::testing::WithParamInterface<const char*> {};
