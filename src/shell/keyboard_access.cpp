@@ -89,12 +89,12 @@ void TForm1::buildKeyboardAccess() {
   const std::vector<QToolButton*> ranges{GrSpeedButton3, GrSpeedButton4, GrSpeedButton5,
                                          GrSpeedButton6, GrSpeedButton7, GrSpeedButton8,
                                          GrSpeedButton9, GrSpeedButton10};
-  const std::vector<QToolButton*> waveforms{GrSpeedButton11, GrSpeedButton12, GrSpeedButton13,
-                                            GrSpeedButton14};
   auto* filter = new KeyboardFilter(Panel7, ranges, this);
   // Buttons take the focus from the keyboard only: a click leaves it where it was.
   for (QToolButton* button : ranges) button->setFocusPolicy(Qt::TabFocus);
-  for (QToolButton* button : waveforms) button->setFocusPolicy(Qt::TabFocus);
+  for (QToolButton* button : {GrSpeedButton11, GrSpeedButton12, GrSpeedButton13, GrSpeedButton14}) {
+    button->setFocusPolicy(Qt::TabFocus);
+  }
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
            GrSpeedButton3, GrSpeedButton4, GrSpeedButton5, GrSpeedButton6, GrSpeedButton7,
            GrSpeedButton8, GrSpeedButton9, GrSpeedButton10, GrSpeedButton11, GrSpeedButton12,
