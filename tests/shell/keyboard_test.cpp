@@ -267,60 +267,82 @@ INSTANTIATE_TEST_SUITE_P(
                                  return w.Form900;
                                }}));
 
+// The menu bar's menu with this caption, or nullptr.
+QMenu* menuNamed(const QMenuBar* bar, const QString& name) {
+  for (QAction* item : bar->actions()) {
+    if (item->menu() != nullptr && caption(item) == name) return item->menu();
+  }
+  return nullptr;
+}
+
 TEST_F(KeyboardTest, F10AndTheAccessKeysOpenTheMenus) {
   startAtTheKeyboard();
-  const QList<QAction*> menus = window->menuBar()->actions();
-  ASSERT_GE(menus.size(), 3);
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    QMenu* menu;
-  } cases[] = {{Qt::Key_F10, {}, menus[0]->menu()},
-               {Qt::Key_O, Qt::AltModifier, menus[1]->menu()},
-               {Qt::Key_H, Qt::AltModifier, menus[2]->menu()}};
+    const char* menu;
+  } cases[] = {{Qt::Key_F10, {}, "File"},
+               {Qt::Key_O, Qt::AltModifier, "Options"},
+               {Qt::Key_H, Qt::AltModifier, "Help"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(caption(c.menu->menuAction()).toStdString());
+    SCOPED_TRACE(c.menu);
+    QMenu* menu = menuNamed(window->menuBar(), c.menu);
+    ASSERT_NE(menu, nullptr);
     press(c.key, c.modifiers);
     ASSERT_TRUE(
-        QTest::qWaitFor([&c] { return QApplication::activePopupWidget() == c.menu; }, 1000));
-    QTest::keyClick(c.menu, Qt::Key_Escape);
+        QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 1000));
+    QTest::keyClick(menu, Qt::Key_Escape);
     QTest::keyClick(window->menuBar(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000));
   }
 }
 
-// The captions stay as they were; each item gains one access key of its own within its menu.
-TEST_F(KeyboardTest, EveryMenuItemHasItsOwnAccessKeyAndItsCaption) {
+// Each item of a menu, and of its submenus, has one access key that no other item of its menu has.
+void expectAccessKeys(const QWidget* menu) {
+  std::set<QChar> keys;
+  for (const QAction* item : menu->actions()) {
+    if (item->isSeparator()) continue;
+    const QString text = item->text();
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(text.count(u'&'), 1);
+    const qsizetype marker = text.indexOf(u'&');
+    if (marker < 0 || marker + 1 >= text.size()) {
+      ADD_FAILURE() << "no access key";
+      continue;
+    }
+    EXPECT_TRUE(keys.insert(text.at(marker + 1).toLower()).second) << "access key used twice";
+    if (item->menu() != nullptr) expectAccessKeys(item->menu());
+  }
+}
+
+TEST_F(KeyboardTest, EveryMenuAndItemHasAnAccessKeyOfItsOwn) {
   startAtTheKeyboard();
-  const QList<QAction*> menus = window->menuBar()->actions();
-  ASSERT_GE(menus.size(), 3);
+  expectAccessKeys(window->menuBar());
+}
+
+// The access keys are the only change: the captions read as they always did.
+TEST_F(KeyboardTest, TheMenuCaptionsStayAsTheyWere) {
+  startAtTheKeyboard();
+  const QMenuBar* bar = window->menuBar();
   const struct {
-    QWidget* menu;
+    const QMenu* menu;
     QStringList captions;
   } cases[] = {
-      {window->menuBar(), {"File", "Options", "Help"}},
-      {menus[0]->menu(), {"Exit"}},
-      {menus[1]->menu(), {"Fine Tune...", "Skins...", "Wave Sequence", "SCPI Server on Port 5025"}},
+      {menuNamed(bar, "File"), {"Exit"}},
+      {menuNamed(bar, "Options"),
+       {"Fine Tune...", "Skins...", "Wave Sequence", "SCPI Server on Port 5025"}},
       {window->Skins,
        {"1: Dark gray ", "2: Dark brown", "3: Deep blue", "4: Light gray", "5: Gray white",
         "6: Gray blue", "8: Neutral", "No Skin"}},
-      {menus[2]->menu(),
+      {menuNamed(bar, "Help"),
        {"Contents", "For updates check: https://www.brastel.example/support/",
         "For support consult: https://forum.brastel.example/", "About..."}},
   };
   for (const auto& c : cases) {
+    ASSERT_NE(c.menu, nullptr);
     QStringList shown;
-    std::set<QChar> keys;
     for (const QAction* item : c.menu->actions()) {
-      if (item->isSeparator()) continue;
-      shown << caption(item);
-      const QString text = item->text();
-      SCOPED_TRACE(text.toStdString());
-      EXPECT_EQ(text.count(u'&'), 1);
-      const qsizetype marker = text.indexOf(u'&');
-      ASSERT_GE(marker, 0);
-      ASSERT_LT(marker + 1, text.size());
-      EXPECT_TRUE(keys.insert(text.at(marker + 1).toLower()).second) << "access key used twice";
+      if (!item->isSeparator()) shown << caption(item);
     }
     EXPECT_EQ(shown, c.captions);
   }
