@@ -66,6 +66,10 @@ TForm8::TForm8(TForm1_fgen& engine, QWidget* parent) : QDialog(parent), engine_(
     label(this, QStringLiteral("+5%"), {220, row.labelTop}, false);
     label(this, QString::fromLatin1(row.caption), {44, row.captionTop}, true);
     row.apply = button(this, QStringLiteral("Apply"), row.applyTop);
+    // Three sliders and three "Apply" buttons: screen readers tell them apart by the caption.
+    row.slider->setAccessibleName(QString::fromLatin1(row.caption));
+    row.slider->setAccessibleDescription(QStringLiteral("-5% to +5%, applied with its button"));
+    row.apply->setAccessibleDescription(QString::fromLatin1(row.caption));
   }
   Button3 = button(this, QStringLiteral("Close"), 224);
   connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);

@@ -1,6 +1,7 @@
 #include "panel/image_widget.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -38,12 +39,37 @@ void ImageWidget::paintText(QPoint origin, const QString& text) {
   painter.setPen(textColour_);
   painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
   lastText_ = text;
+  if (!accessibleName().isEmpty()) {
+    const QString shown = text.simplified();
+    setAccessibleDescription(readoutUnit_.isEmpty()
+                                 ? accessibleName() + u' ' + shown
+                                 : accessibleName() + u' ' + shown + u' ' + readoutUnit_);
+  }
   update();
+}
+
+void ImageWidget::setReadoutName(const QString& name, const QString& unit) {
+  readoutUnit_ = unit;
+  setAccessibleName(name);
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(0, 0, surface_);
+  // Like the platform's focus rectangles, the frame shows only while the keyboard moves the focus.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+}
+
+void ImageWidget::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+    emit entryKeyPressed();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {

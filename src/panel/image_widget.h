@@ -27,12 +27,20 @@ class ImageWidget : public QWidget {
   // The text painted last, for the readers of a readout that is only an image.
   const QString& lastText() const { return lastText_; }
 
+  // Makes the image a readout for screen readers: its accessible name is the name, and its
+  // description follows every painted text ("Frequency 1.000 kHz"), with the unit after it when
+  // the text carries none.
+  void setReadoutName(const QString& name, const QString& unit = QString());
+
  signals:
   void clicked();
+  // Enter or F2 while the image has the focus: the keyboard's way to open its entry.
+  void entryKeyPressed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QImage surface_;
@@ -40,6 +48,7 @@ class ImageWidget : public QWidget {
   QColor textColour_{Qt::black};
   QColor background_{Qt::white};
   QString lastText_;
+  QString readoutUnit_;
 };
 
 }  // namespace fgx01

@@ -10,7 +10,9 @@ namespace fgx01 {
 // The help file lies in the folder "Info" below the program folder.
 inline constexpr const char* kHelpFolder = "Info";
 inline constexpr const char* kHelpFile = "FGX01.chm";
-// The topic of the Wave Sequence window.
+// The topics of the main window, the Fine Tune window and the Wave Sequence window.
+inline constexpr int kFrontPanelHelpContext = 100;
+inline constexpr int kFineTuneHelpContext = 110;
 inline constexpr int kWaveSequenceHelpContext = 120;
 
 // Starts a program as a separate process in the current folder without waiting for it; true when

@@ -78,6 +78,8 @@ QPalette paletteOf(const SkinColours& c) {
 // alone shades too little on the very dark and very light faces. The front panel's own style
 // sheets (the readout frame, the entry boxes, the red Sine caption) take precedence over these
 // rules and stay as they are; a pressed button keeps its face colour, so its caption stays legible.
+// A button with the focus gets a dashed frame in the text colour, pressed or not; "No Skin" leaves
+// the focus to the platform style's own focus rectangle.
 QString styleSheetOf(const SkinColours& c) {
   return QStringLiteral(
              "QGroupBox { border: 1px solid %1; border-radius: 4px; margin-top: 7px; }"
@@ -86,7 +88,9 @@ QString styleSheetOf(const SkinColours& c) {
              "QMenuBar { background: %3; color: %4; }"
              "QMenuBar::item:selected { background: %5; color: %6; }"
              "QToolButton:checked, QPushButton:checked { background: %7; "
-             "border: 2px solid %5; border-radius: 3px; }")
+             "border: 2px solid %5; border-radius: 3px; }"
+             "QToolButton:focus, QPushButton:focus { background: %7; "
+             "border: 2px dashed %4; border-radius: 3px; }")
       .arg(c.frame.name(), c.title.name(), c.menuBar.name(), c.windowText.name(),
            c.highlight.name(), c.highlightedText.name(), c.button.name());
 }

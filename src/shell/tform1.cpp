@@ -131,6 +131,8 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
   Timer91.setInterval(100);
   Timer3.setInterval(200);
   wireControls();
+  buildKeyboardAccess();
+  nameControls();
   FormCreate();
 }
 
@@ -287,32 +289,32 @@ void TForm1::buildWaveformButtons(QWidget* client) {
 }
 
 void TForm1::buildMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-  Exit = file->addAction(QStringLiteral("Exit"));
-  QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
-  FineTune = options->addAction(QStringLiteral("Fine Tune..."));
-  Skins = options->addMenu(QStringLiteral("Skins..."));
-  const char* const skinCaptions[] = {"1: Dark gray ", "2: Dark brown", "3: Deep blue",
-                                      "4: Light gray", "5: Gray white", "6: Gray blue",
-                                      "8: Neutral",    "No Skin"};
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  Exit = file->addAction(QStringLiteral("E&xit"));
+  QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+  FineTune = options->addAction(QStringLiteral("&Fine Tune..."));
+  Skins = options->addMenu(QStringLiteral("&Skins..."));
+  const char* const skinCaptions[] = {"&1: Dark gray ", "&2: Dark brown", "&3: Deep blue",
+                                      "&4: Light gray", "&5: Gray white", "&6: Gray blue",
+                                      "&8: Neutral",    "&No Skin"};
   for (std::size_t i = 0; i < SkinItems.size(); ++i) {
     SkinItems[i] = Skins->addAction(QString::fromLatin1(skinCaptions[i]));
     SkinItems[i]->setCheckable(true);
     const int number = static_cast<int>(i) + 1;
     connect(SkinItems[i], &QAction::triggered, this, [this, number] { applySkin(number); });
   }
-  WaveSequence2 = options->addAction(QStringLiteral("Wave Sequence"));
-  ScpiServerItem = options->addAction(QStringLiteral("SCPI Server on Port 5025"));
+  WaveSequence2 = options->addAction(QStringLiteral("&Wave Sequence"));
+  ScpiServerItem = options->addAction(QStringLiteral("S&CPI Server on Port 5025"));
   ScpiServerItem->setCheckable(true);
-  QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-  Contents = help->addAction(QStringLiteral("Contents"));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  Contents = help->addAction(QStringLiteral("&Contents"));
   help->addSeparator();
   UpdateLink =
-      help->addAction(QStringLiteral("For updates check: ") + QString::fromLatin1(kUpdateAddress));
-  SupportLink = help->addAction(QStringLiteral("For support consult: ") +
+      help->addAction(QStringLiteral("For &updates check: ") + QString::fromLatin1(kUpdateAddress));
+  SupportLink = help->addAction(QStringLiteral("For &support consult: ") +
                                 QString::fromLatin1(kSupportAddress));
   help->addSeparator();
-  About2 = help->addAction(QStringLiteral("About..."));
+  About2 = help->addAction(QStringLiteral("&About..."));
 
   connect(Exit, &QAction::triggered, this, &QWidget::close);
   connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);

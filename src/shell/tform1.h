@@ -198,6 +198,13 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void buildWaveformButtons(QWidget* client);
   void buildMenu();
   void wireControls();
+  // Focus, tab order and the window's keys (keyboard_access.cpp).
+  void buildKeyboardAccess();
+  void openEntryByKey(void (TForm1_fgen::*open)(), QLineEdit* entry);
+  // F1: the help topic of the program's window that is active.
+  void showHelpForActiveWindow();
+  // Names and descriptions for screen readers (accessible_names.cpp).
+  void nameControls();
   void pressRangeButton(QToolButton* button);
   void pressWaveformButton(QToolButton* button);
   void releaseWaveformButtons(bool sweepToo);

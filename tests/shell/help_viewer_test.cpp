@@ -172,7 +172,7 @@ TEST_F(HelpFileTest, HoldsATopicForEverySubject) {
   }
 }
 
-TEST_F(HelpFileTest, Context120OpensTheWaveSequenceTopic) {
+TEST_F(HelpFileTest, EachWindowsContextOpensItsTopic) {
   const QByteArray table = extract("/#IVB");
   const QByteArray strings = extract("/#STRINGS");
   ASSERT_GE(table.size(), 4);
@@ -183,8 +183,18 @@ TEST_F(HelpFileTest, Context120OpensTheWaveSequenceTopic) {
     ASSERT_LT(offset, static_cast<quint32>(strings.size()));
     topics[context] = QByteArray(strings.constData() + offset);
   }
-  ASSERT_EQ(topics.count(120), 1u);
-  EXPECT_EQ(topics[120], "wave_sequence.html") << "viewers put the topic below the file's root";
+  const struct {
+    int context;
+    const char* topic;
+  } windows[] = {{kFrontPanelHelpContext, "front_panel.html"},
+                 {kFineTuneHelpContext, "fine_tune.html"},
+                 {120, "wave_sequence.html"}};
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window.topic);
+    ASSERT_EQ(topics.count(static_cast<quint32>(window.context)), 1u);
+    EXPECT_EQ(topics[static_cast<quint32>(window.context)], window.topic)
+        << "viewers put the topic below the file's root";
+  }
 }
 
 TEST_F(HelpFileTest, TheWaveSequenceTopicDescribesTheStepTable) {

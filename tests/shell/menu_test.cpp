@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "front_panel_fixture.h"
+#include "keyboard_steps.h"
 #include "shell/about_box.h"
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
@@ -49,7 +50,7 @@ QString withoutTrailingSlash(QString path) {
 
 TEST_F(MenuTest, NeutralSkinIsStoredAsSevenAndTickedAfterARestart) {
   startConnected();
-  EXPECT_EQ(window->SkinItems[6]->text(), "8: Neutral");
+  EXPECT_EQ(caption(window->SkinItems[6]), "8: Neutral");
   window->SkinItems[6]->trigger();
   EXPECT_EQ(window->skinNumber(), 7);
   window->close();
@@ -67,7 +68,7 @@ TEST_F(MenuTest, NoSkinRestoresThePlainLook) {
   EXPECT_FALSE(qApp->styleSheet().isEmpty());
   const QColor deepBlue = QApplication::palette().color(QPalette::Window);
   window->SkinItems[7]->trigger();
-  EXPECT_EQ(window->SkinItems[7]->text(), "No Skin");
+  EXPECT_EQ(caption(window->SkinItems[7]), "No Skin");
   EXPECT_TRUE(window->SkinItems[7]->isChecked());
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_NE(QApplication::palette().color(QPalette::Window), deepBlue);
@@ -122,8 +123,8 @@ TEST_F(MenuTest, WebLinksUseTheReservedExampleDomain) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_TRUE(dialogs.boxes.empty()) << "an opened address needs no box";
   EXPECT_EQ(opened[0].toString(), "https://www.brastel.example/support/");
-  EXPECT_TRUE(window->UpdateLink->text().startsWith("For updates check: "));
-  EXPECT_TRUE(window->SupportLink->text().startsWith("For support consult: "));
+  EXPECT_TRUE(caption(window->UpdateLink).startsWith("For updates check: "));
+  EXPECT_TRUE(caption(window->SupportLink).startsWith("For support consult: "));
   for (const QUrl& address : opened) EXPECT_TRUE(address.host().endsWith(".example"));
 }
 

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "front_panel_fixture.h"
+#include "keyboard_steps.h"
 
 namespace fgx01 {
 
@@ -145,6 +146,21 @@ TEST_F(SkinsTest, EverySkinKeepsTextAndTheRedSineCaptionLegible) {
         contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)),
         3.0);
   }
+}
+
+// The pixels where two grabs of one widget differ clearly.
+int clearlyDifferentPixels(const QImage& a, const QImage& b) {
+  int distinct = 0;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      const int difference = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                       std::abs(p.blue() - q.blue())});
+      if (difference > 40) ++distinct;
+    }
+  }
+  return distinct;
 }
 
 class SkinnedFrontPanelTest : public FrontPanelTest {
@@ -293,6 +309,29 @@ TEST_F(SkinnedFrontPanelTest, DisabledSweepFieldsDimTheirTextUnderEverySkin) {
           EXPECT_GE(brightest, 70) << "still readable on black";
         }
       }
+    }
+  }
+}
+
+TEST_F(SkinnedFrontPanelTest, UnderEverySkinTheKeyboardFocusShowsOnButtonsAndReadouts) {
+  start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (int skin = 1; skin <= kPlainSkin; ++skin) {
+    applySkinLook(skin);
+    QCoreApplication::processEvents();
+    // "1kHz" is pressed, "100Hz" is not; the amplitude readout is an image of its own.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             window->GrSpeedButton6, window->GrSpeedButton7, window->Image8}) {
+      SCOPED_TRACE(testing::Message()
+                   << "skin " << skin << ", " << control->accessibleName().toStdString());
+      ASSERT_TRUE(tabTo(control));
+      const QImage focused = control->grab().toImage();
+      pressKey(window.get(), Qt::Key_Tab);
+      ASSERT_FALSE(control->hasFocus());
+      const QImage unfocused = control->grab().toImage();
+      ASSERT_EQ(focused.size(), unfocused.size());
+      EXPECT_GE(clearlyDifferentPixels(focused, unfocused), 30)
+          << "the focus frame stands out from the unfocused control";
     }
   }
 }
