@@ -234,10 +234,21 @@ bool SharedBlock::repair() const {
   return true;
 }
 
+bool SharedBlock::intact() const {
+  const std::lock_guard lock(mutex_);
+  return intact_;
+}
+
+int SharedBlock::repairs() const {
+  const std::lock_guard lock(mutex_);
+  return repairs_;
+}
+
 std::int32_t SharedBlock::get(std::size_t slot) const {
   if (slot >= slotCount()) return 0;
+  const std::lock_guard lock(mutex_);
   for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
-    const std::int32_t value = __atomic_load_n(slots_ + slot, __ATOMIC_RELAXED);
+    const std::int32_t value = std::atomic_ref(slots_[slot]).load(std::memory_order_relaxed);
     if (!damaged()) {
       seen_[slot] = value;
       return value;
@@ -249,9 +260,10 @@ std::int32_t SharedBlock::get(std::size_t slot) const {
 
 void SharedBlock::set(std::size_t slot, std::int32_t value) {
   if (slot >= slotCount()) return;
+  const std::lock_guard lock(mutex_);
   seen_[slot] = value;
   for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
-    __atomic_store_n(slots_ + slot, value, __ATOMIC_RELAXED);
+    std::atomic_ref(slots_[slot]).store(value, std::memory_order_relaxed);
     if (!damaged() || !repair()) return;
   }
 }

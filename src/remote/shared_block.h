@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ namespace fgx01 {
 // then put back to their size with the slot values last seen, mapped again, and the access
 // repeated; a client's block (OpenExisting) just stops: it reads what it last saw and writes
 // nothing.
+//
+// The program polls its blocks on threads of their own while the GUI thread may write too: every
+// access runs with its check and repair under the block's mutex, so the slots last seen, the
+// repair and the remapping are never seen half done by another thread.
 class SharedBlock {
  public:
   enum class Mode { OpenOrCreate, OpenExisting };
@@ -46,9 +51,9 @@ class SharedBlock {
   // True when this process created the file rather than finding it.
   bool created() const { return created_; }
   // False once a client's block has lost part of its file: it no longer reaches the program.
-  bool intact() const { return intact_; }
+  bool intact() const;
   // How many times a shrunken file was put back (the program's blocks only).
-  int repairs() const { return repairs_; }
+  int repairs() const;
 
   // Slot access; another process may write at any time, so every access is one atomic 32-bit
   // load or store. Indexes outside the block read 0 and are not written.
@@ -82,6 +87,8 @@ class SharedBlock {
   dev_t device_;
   ino_t inode_;
   int guard_;  // this block's entry in the SIGBUS handler's table, or -1
+  // Held by every access with its check and repair, and for everything below.
+  mutable std::mutex mutex_;
   // The last value seen in every slot.
   mutable std::vector<std::int32_t> seen_;
   mutable bool intact_ = true;
