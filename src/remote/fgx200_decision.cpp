@@ -32,19 +32,23 @@ RemotePanelStep withText(Action action, std::string text) {
 
 }  // namespace
 
-Fgx200Snapshot readFgx200Slots(const SharedBlock& block) {
-  Fgx200Snapshot slots;
-  slots.control = block.get(remote_slots::kControl);
-  slots.function = block.get(remote_slots::kFunction);
-  slots.frequency = block.get(remote_slots::kFrequency);
-  slots.amplitude = block.get(remote_slots::kAmplitude);
-  slots.offset = block.get(remote_slots::kOffset);
-  slots.sweepStop = block.get(remote_slots::kSweepStop);
-  slots.sweepTime = block.get(remote_slots::kSweepTime);
-  if (slots.function == remote_slots::kLibraryFunction) {
-    slots.libraryName = remoteLibraryFileName(block);
-  }
-  return slots;
+Fgx200Snapshot readFgx200Slots(SharedBlock& block) {
+  Fgx200Snapshot read;
+  block.batch([&read](SharedBlock::Slots& slots) {
+    read.control = slots.get(remote_slots::kControl);
+    read.function = slots.get(remote_slots::kFunction);
+    read.frequency = slots.get(remote_slots::kFrequency);
+    read.amplitude = slots.get(remote_slots::kAmplitude);
+    read.offset = slots.get(remote_slots::kOffset);
+    read.sweepStop = slots.get(remote_slots::kSweepStop);
+    read.sweepTime = slots.get(remote_slots::kSweepTime);
+    read.libraryName.clear();
+    if (read.function == remote_slots::kLibraryFunction) {
+      read.libraryName =
+          remoteLibraryFileName([&slots](std::size_t slot) { return slots.get(slot); });
+    }
+  });
+  return read;
 }
 
 RemotePanelSteps Fgx200Decision::decide(const Fgx200Snapshot& slots) {

@@ -26,8 +26,8 @@ struct Fgx200Snapshot {
 };
 
 // Reads the slots in the poll's order: control, function, frequency, amplitude, offset, sweep
-// stop, sweep time, then the library name when the function is 5.
-Fgx200Snapshot readFgx200Slots(const SharedBlock& block);
+// stop, sweep time, then the library name when the function is 5; one check of the block for all.
+Fgx200Snapshot readFgx200Slots(SharedBlock& block);
 
 // One front-panel action a poll asks for.
 struct RemotePanelStep {

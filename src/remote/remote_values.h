@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fgx01 {
@@ -40,5 +42,7 @@ bool remoteDirectFrequencyReachable(double hertz);
 // byte of the name as the file system holds it (UTF-8 on Linux). A length above 219 is cut to
 // 219, the most the block can carry.
 std::string remoteLibraryFileName(const SharedBlock& block);
+// The same with the slots read through `slot`.
+std::string remoteLibraryFileName(const std::function<std::int32_t(std::size_t)>& slot);
 
 }  // namespace fgx01

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,21 @@ class SharedBlock {
  public:
   enum class Mode { OpenOrCreate, OpenExisting };
 
+  // The slot accesses inside batch(); indexes outside the block read 0 and are not written.
+  class Slots {
+   public:
+    std::int32_t get(std::size_t slot);
+    void set(std::size_t slot, std::int32_t value);
+
+   private:
+    friend class SharedBlock;
+    Slots(const SharedBlock& block, bool live) : block_(block), live_(live) {}
+
+    const SharedBlock& block_;
+    bool live_;  // false: the values last seen, and writes go no further
+    std::vector<std::pair<std::size_t, std::int32_t>> read_;  // kept once the check passes
+  };
+
   ~SharedBlock();
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
@@ -61,6 +77,11 @@ class SharedBlock {
   void set(std::size_t slot, std::int32_t value);
   // Zeroes every slot.
   void clear();
+  // Several accesses with one check after them all, for polls that touch many slots: the same as
+  // get() and set() one by one, except that after a repair they are all repeated, so they must
+  // come out the same when repeated. They run under the block's mutex: accesses must not call the
+  // block itself.
+  void batch(const std::function<void(Slots&)>& accesses);
 
   // Removes the file if the path still names it (a replaced file is left alone); the mapping
   // stays usable.
@@ -77,6 +98,9 @@ class SharedBlock {
   bool repair() const;
   // Marks the block as no longer intact and reports why; false.
   bool giveUp(const std::string& why) const;
+  // Runs the accesses, checks, repairs and repeats them; with the values last seen once the
+  // block is no longer intact or the repairs do not last.
+  void access(const std::function<void(Slots&)>& accesses) const;
 
   std::string path_;
   std::size_t size_;

@@ -37,11 +37,18 @@ void TFormx1::FastTimer1Timer() {
 
 std::pair<std::int32_t, std::int32_t> TFormx1::takeCommand() {
   const std::lock_guard lock(commandMutex_);
-  const std::int32_t command = mailbox_.get(remote_slots::kCommand);
-  const std::int32_t argument = mailbox_.get(remote_slots::kArgument);
-  for (std::size_t slot = remote_slots::kFirstStatus; slot <= remote_slots::kLastStatus; ++slot)
-    mailbox_.set(slot, 0);
-  mailbox_.set(remote_slots::kCommand, 0);
+  std::int32_t command = 0;
+  std::int32_t argument = 0;
+  // Reads and writes apart: a repeat after a repair must not read the command as consumed.
+  mailbox_.batch([&](SharedBlock::Slots& access) {
+    command = access.get(remote_slots::kCommand);
+    argument = access.get(remote_slots::kArgument);
+  });
+  mailbox_.batch([](SharedBlock::Slots& access) {
+    for (std::size_t slot = remote_slots::kFirstStatus; slot <= remote_slots::kLastStatus; ++slot)
+      access.set(slot, 0);
+    access.set(remote_slots::kCommand, 0);
+  });
   return {command, argument};
 }
 
