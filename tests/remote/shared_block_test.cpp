@@ -346,9 +346,15 @@ TEST_F(SharedBlockTest, TwoThreadsWhileAnotherProcessCutsIt) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(block->intact());
   EXPECT_EQ(statOf(path).st_size, 400);
+  EXPECT_GT(batches, 0);
+  // A cut and a regrowth between a write and its check leave nothing to see, so only what comes
+  // after the cuts is certain to stay.
   block->set(10, 12345);
+  block->batch([](SharedBlock::Slots& slots) {
+    for (std::size_t slot = 20; slot < 30; ++slot) slots.set(slot, 777);
+  });
   EXPECT_EQ(slotInFile(path, 10), 12345);
-  for (std::size_t slot = 20; slot < 30; ++slot) EXPECT_EQ(block->get(slot), batches) << slot;
+  for (std::size_t slot = 20; slot < 30; ++slot) EXPECT_EQ(slotInFile(path, slot), 777) << slot;
 }
 
 TEST_F(SharedBlockTest, AReplacedFileIsNeitherFollowedNorRemoved) {
