@@ -77,12 +77,15 @@ bool remoteDirectFrequencyReachable(double hertz) {
 }
 
 std::string remoteLibraryFileName(const SharedBlock& block) {
-  const std::int32_t length =
-      std::min(block.get(remote_slots::kNameLength), remote_slots::kLongestName);
+  return remoteLibraryFileName([&block](std::size_t slot) { return block.get(slot); });
+}
+
+std::string remoteLibraryFileName(const std::function<std::int32_t(std::size_t)>& slot) {
+  const std::int32_t length = std::min(slot(remote_slots::kNameLength), remote_slots::kLongestName);
   std::string name;
   for (std::int32_t i = 0; i < length; ++i) {
-    name.push_back(static_cast<char>(
-        block.get(remote_slots::kNameStart + static_cast<std::size_t>(i)) & 0xFF));
+    name.push_back(
+        static_cast<char>(slot(remote_slots::kNameStart + static_cast<std::size_t>(i)) & 0xFF));
   }
   return name;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,8 @@ bool remoteDirectFrequencyReachable(double hertz);
 // byte of the name as the file system holds it (UTF-8 on Linux). A length above 219 is cut to
 // 219, the most the block can carry.
 std::string remoteLibraryFileName(const SharedBlock& block);
+// The same with the slots read through `slot`.
+std::string remoteLibraryFileName(const std::function<std::int32_t(std::size_t)>& slot);
 
 // The preset name of a save command in the "MXS200Data" mailbox, packed as the library file name
 // is (remote_slots::kPresetNameLength and on); nullopt when its length is outside 0..69.

@@ -234,26 +234,58 @@ bool SharedBlock::repair() const {
   return true;
 }
 
-std::int32_t SharedBlock::get(std::size_t slot) const {
-  if (slot >= slotCount()) return 0;
+bool SharedBlock::intact() const {
+  const std::lock_guard lock(mutex_);
+  return intact_;
+}
+
+int SharedBlock::repairs() const {
+  const std::lock_guard lock(mutex_);
+  return repairs_;
+}
+
+std::int32_t SharedBlock::Slots::get(std::size_t slot) {
+  if (slot >= block_.slotCount()) return 0;
+  if (!live_) return block_.seen_[slot];
+  const std::int32_t value = std::atomic_ref(block_.slots_[slot]).load(std::memory_order_relaxed);
+  read_.emplace_back(slot, value);
+  return value;
+}
+
+void SharedBlock::Slots::set(std::size_t slot, std::int32_t value) {
+  if (slot >= block_.slotCount()) return;
+  block_.seen_[slot] = value;
+  if (live_) std::atomic_ref(block_.slots_[slot]).store(value, std::memory_order_relaxed);
+}
+
+void SharedBlock::access(const std::function<void(Slots&)>& accesses) const {
+  const std::lock_guard lock(mutex_);
   for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
-    const std::int32_t value = __atomic_load_n(slots_ + slot, __ATOMIC_RELAXED);
+    Slots live(*this, true);
+    accesses(live);
     if (!damaged()) {
-      seen_[slot] = value;
-      return value;
+      // Only what was read from the file itself counts as seen, never a lost page's zeros.
+      for (const auto& [slot, value] : live.read_) seen_[slot] = value;
+      return;
     }
     if (!repair()) break;
   }
-  return seen_[slot];
+  Slots seen(*this, false);
+  accesses(seen);
+}
+
+std::int32_t SharedBlock::get(std::size_t slot) const {
+  std::int32_t value = 0;
+  access([&](Slots& slots) { value = slots.get(slot); });
+  return value;
 }
 
 void SharedBlock::set(std::size_t slot, std::int32_t value) {
-  if (slot >= slotCount()) return;
-  seen_[slot] = value;
-  for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
-    __atomic_store_n(slots_ + slot, value, __ATOMIC_RELAXED);
-    if (!damaged() || !repair()) return;
-  }
+  access([&](Slots& slots) { slots.set(slot, value); });
+}
+
+void SharedBlock::batch(const std::function<void(Slots&)>& accesses) {
+  access(accesses);
 }
 
 void SharedBlock::clear() {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,28 @@ namespace fgx01 {
 // then put back to their size with the slot values last seen, mapped again, and the access
 // repeated; a client's block (OpenExisting) just stops: it reads what it last saw and writes
 // nothing.
+//
+// The program polls its blocks on threads of their own while the GUI thread may write too: every
+// access runs with its check and repair under the block's mutex, so the slots last seen, the
+// repair and the remapping are never seen half done by another thread.
 class SharedBlock {
  public:
   enum class Mode { OpenOrCreate, OpenExisting };
+
+  // The slot accesses inside batch(); indexes outside the block read 0 and are not written.
+  class Slots {
+   public:
+    std::int32_t get(std::size_t slot);
+    void set(std::size_t slot, std::int32_t value);
+
+   private:
+    friend class SharedBlock;
+    Slots(const SharedBlock& block, bool live) : block_(block), live_(live) {}
+
+    const SharedBlock& block_;
+    bool live_;  // false: the values last seen, and writes go no further
+    std::vector<std::pair<std::size_t, std::int32_t>> read_;  // kept once the check passes
+  };
 
   ~SharedBlock();
   SharedBlock(const SharedBlock&) = delete;
@@ -46,9 +67,9 @@ class SharedBlock {
   // True when this process created the file rather than finding it.
   bool created() const { return created_; }
   // False once a client's block has lost part of its file: it no longer reaches the program.
-  bool intact() const { return intact_; }
+  bool intact() const;
   // How many times a shrunken file was put back (the program's blocks only).
-  int repairs() const { return repairs_; }
+  int repairs() const;
 
   // Slot access; another process may write at any time, so every access is one atomic 32-bit
   // load or store. Indexes outside the block read 0 and are not written.
@@ -56,6 +77,11 @@ class SharedBlock {
   void set(std::size_t slot, std::int32_t value);
   // Zeroes every slot.
   void clear();
+  // Several accesses with one check after them all, for polls that touch many slots: the same as
+  // get() and set() one by one, except that after a repair they are all repeated, so they must
+  // come out the same when repeated. They run under the block's mutex: accesses must not call the
+  // block itself.
+  void batch(const std::function<void(Slots&)>& accesses);
 
   // Removes the file if the path still names it (a replaced file is left alone); the mapping
   // stays usable.
@@ -72,6 +98,9 @@ class SharedBlock {
   bool repair() const;
   // Marks the block as no longer intact and reports why; false.
   bool giveUp(const std::string& why) const;
+  // Runs the accesses, checks, repairs and repeats them; with the values last seen once the
+  // block is no longer intact or the repairs do not last.
+  void access(const std::function<void(Slots&)>& accesses) const;
 
   std::string path_;
   std::size_t size_;
@@ -82,6 +111,8 @@ class SharedBlock {
   dev_t device_;
   ino_t inode_;
   int guard_;  // this block's entry in the SIGBUS handler's table, or -1
+  // Held by every access with its check and repair, and for everything below.
+  mutable std::mutex mutex_;
   // The last value seen in every slot.
   mutable std::vector<std::int32_t> seen_;
   mutable bool intact_ = true;

@@ -7,39 +7,77 @@ using namespace fgx01;
 
 namespace {
 
-constexpr int kPollIntervalMs = 10;
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 }  // namespace
 
-TFormx1::TFormx1(SharedBlock& mailbox, QWidget* mainWindow, QWidget* parent)
-    : QWidget(parent), mailbox_(mailbox), mainWindow_(mainWindow) {
+TFormx1::TFormx1(SharedBlock& mailbox, QWidget* mainWindow, QWidget* parent,
+                 std::unique_ptr<PollClock> clock)
+    : QWidget(parent),
+      FastTimer1(
+          kPollInterval, [this] { return pollOnThread(); }, std::move(clock)),
+      mailbox_(mailbox),
+      mainWindow_(mainWindow) {
   // A window of its own that is never shown, not a part of its parent's client area.
   setWindowFlag(Qt::Window);
   setWindowTitle(QStringLiteral("MXS-I/O"));
   setWindowState(Qt::WindowMinimized);
-  FastTimer1.setTimerType(Qt::PreciseTimer);
-  FastTimer1.setInterval(kPollIntervalMs);
-  connect(&FastTimer1, &QTimer::timeout, this, &TFormx1::FastTimer1Timer);
   FastTimer1.start();
 }
 
-void TFormx1::FastTimer1Timer() {
+TFormx1::~TFormx1() {
+  // Before the members its thread uses go.
   FastTimer1.stop();
-  const std::int32_t command = mailbox_.get(remote_slots::kCommand);
-  const std::int32_t argument = mailbox_.get(remote_slots::kArgument);
-  for (std::size_t slot = remote_slots::kFirstStatus; slot <= remote_slots::kLastStatus; ++slot)
-    mailbox_.set(slot, 0);
-  mailbox_.set(remote_slots::kCommand, 0);
-  if (command == remote_slots::kShowHideCommand) {
-    if (argument == 1) {
-      mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
-      mainWindow_->show();
-      mainWindow_->raise();
-    } else {
-      mainWindow_->hide();
-    }
-  } else if (command != 0 && otherCommand) {
-    otherCommand(command, argument);
+}
+
+void TFormx1::FastTimer1Timer() {
+  const auto [command, argument] = takeCommand();
+  carryOut(command, argument);
+}
+
+std::pair<std::int32_t, std::int32_t> TFormx1::takeCommand() {
+  const std::lock_guard lock(commandMutex_);
+  std::int32_t command = 0;
+  std::int32_t argument = 0;
+  // Reads and writes apart: a repeat after a repair must not read the command as consumed.
+  mailbox_.batch([&](SharedBlock::Slots& access) {
+    command = access.get(remote_slots::kCommand);
+    argument = access.get(remote_slots::kArgument);
+  });
+  mailbox_.batch([](SharedBlock::Slots& access) {
+    for (std::size_t slot = remote_slots::kFirstStatus; slot <= remote_slots::kLastStatus; ++slot)
+      access.set(slot, 0);
+    access.set(remote_slots::kCommand, 0);
+  });
+  return {command, argument};
+}
+
+PeriodicPoller::Outcome TFormx1::pollOnThread() {
+  const auto [command, argument] = takeCommand();
+  if (command == 0) return PeriodicPoller::Outcome::Done;
+  QMetaObject::invokeMethod(
+      this,
+      [this, session = FastTimer1.session(), command, argument] {
+        // Stopped since: at shutdown the window stays as it is.
+        if (session != FastTimer1.session()) return;
+        carryOut(command, argument);
+        FastTimer1.resume();
+      },
+      Qt::QueuedConnection);
+  return PeriodicPoller::Outcome::HandedOver;
+}
+
+void TFormx1::carryOut(std::int32_t command, std::int32_t argument) {
+  if (command == 0) return;
+  if (command != remote_slots::kShowHideCommand) {
+    if (otherCommand) otherCommand(command, argument);
+    return;
   }
-  FastTimer1.start();
+  if (argument == 1) {
+    mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    mainWindow_->show();
+    mainWindow_->raise();
+  } else {
+    mainWindow_->hide();
+  }
 }

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "private_folder.h"
 
@@ -233,6 +235,46 @@ TEST_P(CutUnderTheBlock, AClientStopsWithoutACrash) {
   EXPECT_EQ(statOf(path).st_size, GetParam().length) << "a client mends nothing";
 }
 
+TEST_P(CutUnderTheBlock, ABatchIsRepeatedWholeAfterTheRepair) {
+  const std::string path = folder.file("ShareDSOData");
+  auto block = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
+  ASSERT_NE(block, nullptr) << error;
+  block->set(kNear, 11);
+  block->set(kFar, 22);
+  ASSERT_EQ(::truncate(path.c_str(), GetParam().length), 0);
+
+  std::vector<std::int32_t> read;
+  block->batch([&](SharedBlock::Slots& slots) {
+    read = {slots.get(kFar), slots.get(kNear), slots.get(kSize)};
+    slots.set(kNear + 1, 77);
+    slots.set(kSize, 88);
+  });
+  EXPECT_EQ(read, (std::vector<std::int32_t>{22, 11, 0}));
+  EXPECT_EQ(statOf(path).st_size, static_cast<off_t>(kSize));
+  EXPECT_EQ(slotInFile(path, kNear + 1), 77);
+  EXPECT_EQ(slotInFile(path, kFar), 22);
+  EXPECT_TRUE(block->intact());
+  EXPECT_EQ(block->repairs(), 1) << "one check for the whole batch";
+}
+
+TEST_P(CutUnderTheBlock, AClientsBatchGetsWhatItLastSaw) {
+  const std::string path = folder.file("FGX200Data");
+  auto program = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
+  auto client = SharedBlock::open(path, kSize, Mode::OpenExisting, error);
+  ASSERT_TRUE(program && client) << error;
+  client->set(kFar, 5);
+  ASSERT_EQ(::truncate(path.c_str(), GetParam().length), 0);
+  std::int32_t far = 0;
+  client->batch([&](SharedBlock::Slots& slots) {
+    slots.set(kNear, 6);
+    far = slots.get(kFar);
+  });
+  EXPECT_FALSE(client->intact());
+  EXPECT_EQ(far, 5);
+  EXPECT_EQ(client->get(kNear), 6) << "what it last wrote";
+  EXPECT_EQ(statOf(path).st_size, GetParam().length) << "a client mends nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, CutUnderTheBlock,
                          ::testing::Values(CutCase{0}, CutCase{3}, CutCase{4096}, CutCase{39999},
                                            CutCase{20002}),
@@ -265,6 +307,54 @@ TEST_F(SharedBlockTest, AnotherProcessCuttingItOverAndOverCrashesNothing) {
   EXPECT_EQ(block->get(10), 12345);
   EXPECT_EQ(slotInFile(path, 10), 12345);
   EXPECT_TRUE(block->intact());
+}
+
+// The program's poll threads and its GUI thread share a block.
+TEST_F(SharedBlockTest, TwoThreadsWhileAnotherProcessCutsIt) {
+  const std::string path = folder.file("MXS200Data");
+  auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
+  ASSERT_NE(block, nullptr) << error;
+  const pid_t cutter = ::fork();
+  ASSERT_GE(cutter, 0);
+  if (cutter == 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < end) {
+      if (::truncate(path.c_str(), 0) != 0 || ::truncate(path.c_str(), 400) != 0) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  std::atomic<bool> cutting = true;
+  std::int32_t batches = 0;
+  std::thread other([&] {
+    while (cutting) {
+      ++batches;
+      block->batch([&](SharedBlock::Slots& slots) {
+        slots.get(0);
+        for (std::size_t slot = 20; slot < 30; ++slot) slots.set(slot, batches);
+      });
+    }
+  });
+  int status = 0;
+  std::int32_t value = 0;
+  while (::waitpid(cutter, &status, WNOHANG) == 0) {
+    block->set(10, ++value);
+    block->get(20);
+  }
+  cutting = false;
+  other.join();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(block->intact());
+  EXPECT_EQ(statOf(path).st_size, 400);
+  EXPECT_GT(batches, 0);
+  // A cut and a regrowth between a write and its check leave nothing to see, so only what comes
+  // after the cuts is certain to stay.
+  block->set(10, 12345);
+  block->batch([](SharedBlock::Slots& slots) {
+    for (std::size_t slot = 20; slot < 30; ++slot) slots.set(slot, 777);
+  });
+  EXPECT_EQ(slotInFile(path, 10), 12345);
+  for (std::size_t slot = 20; slot < 30; ++slot) EXPECT_EQ(slotInFile(path, slot), 777) << slot;
 }
 
 TEST_F(SharedBlockTest, AReplacedFileIsNeitherFollowedNorRemoved) {
