@@ -142,55 +142,24 @@ const QImage& gridPicture() {
 
 // Qt's scan converter keeps the crossings of each pixel row in a search tree which the outline
 // of a stroke fills in order along the curve, so a zig-zag across the picture costs about the
-// square of its crossings per row: 3 ms for the band of a six-decade chirp. Stroked in pieces,
-// each clipped to its own columns, the rows stay short.
-//
-// The pieces give the same pixels. A stroke is filled by the winding number of its outline, a sum
-// over the outline's edges, and the outline is made of the outlines of the segments and of the
-// joins, each worked out by the stroker from its own two or three points alone and lying within a
-// pen radius (1 pixel) of them. A piece clipped to the columns [from, to) takes every segment that
-// comes within kReach of them, so inside its clip it has the same edges as the whole stroke; its
-// end caps, which the whole stroke has not, lie more than kReach outside.
-void drawPolylineInPieces(QPainter& painter, const std::vector<QPoint>& points) {
-  constexpr int kReach = 3;
-  // Vertical travel per piece; fewer, longer pieces cost more in the tree, more pieces more in
-  // the clipping and the stroker's extra joins.
-  constexpr int kTravelPerPiece = 1536;
-  constexpr int kMinimumColumns = 8;
-  const std::size_t count = points.size();
-  bool monotonic = true;
+// square of its crossings per row: milliseconds for the band of a six-decade chirp. Drawn as
+// consecutive polylines that share their end vertices, each with little vertical travel, the
+// rows stay short. Why the pixels stay the same is in docs/design-notes.md.
+void drawPolylineInParts(QPainter& painter, const std::vector<QPoint>& points) {
+  // Vertical travel per part: fewer, longer parts cost more in the tree, more parts more in the
+  // painter's set-up for each call.
+  constexpr int kTravelPerPart = 400;
+  std::size_t first = 0;
   int travel = 0;
-  for (std::size_t i = 1; i < count; ++i) {
-    monotonic = monotonic && points[i].x() >= points[i - 1].x();
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
     travel += std::abs(points[i].y() - points[i - 1].y());
-  }
-  if (!monotonic || travel <= kTravelPerPiece) {
-    painter.drawPolyline(points.data(), static_cast<int>(count));
-    return;
-  }
-  // Cuts at vertices, once a piece has travelled far enough.
-  std::vector<int> cuts{0};
-  int pieceTravel = 0;
-  for (std::size_t i = 1; i < count; ++i) {
-    pieceTravel += std::abs(points[i].y() - points[i - 1].y());
-    if (pieceTravel >= kTravelPerPiece && points[i].x() >= cuts.back() + kMinimumColumns &&
-        points[i].x() + kMinimumColumns <= W) {
-      cuts.push_back(points[i].x());
-      pieceTravel = 0;
+    if (travel >= kTravelPerPart) {
+      painter.drawPolyline(&points[first], static_cast<int>(i - first + 1));
+      first = i;
+      travel = 0;
     }
   }
-  cuts.push_back(W);
-  std::size_t first = 0;
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    const int from = cuts[k];
-    const int to = cuts[k + 1];
-    // Segments i .. i + 1 with x[i + 1] >= from - kReach and x[i] <= to + kReach.
-    while (first + 1 < count && points[first + 1].x() < from - kReach) ++first;
-    std::size_t last = first + 1;
-    while (last + 1 < count && points[last].x() <= to + kReach) ++last;
-    painter.setClipRect(QRect(from, 0, to - from, H));
-    painter.drawPolyline(&points[first], static_cast<int>(last - first + 1));
-  }
+  painter.drawPolyline(&points[first], static_cast<int>(points.size() - first));
 }
 
 }  // namespace
@@ -256,7 +225,7 @@ void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& s
   blue.setCapStyle(Qt::RoundCap);
   blue.setJoinStyle(Qt::RoundJoin);
   painter.setPen(blue);
-  drawPolylineInPieces(painter, curve);
+  drawPolylineInParts(painter, curve);
   painter.end();
   Image6 = std::move(picture);
 }
