@@ -78,6 +78,30 @@ std::vector<QPoint> triangleCurve(const WaveformTables& tables, long double g, s
   return {{0, low}, {W / 4, high}, {W / 2, low}, {(3 * W) / 4, high}, {W, low}};
 }
 
+// The sweep's columns read 32000 entries on every drawing: with AVX2, where the processor has
+// it, a quarter of the time.
+#if defined(__x86_64__)
+#define FGX01_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FGX01_VECTOR_CLONES
+#endif
+
+struct Extremes {
+  std::int32_t top;
+  std::int32_t bottom;
+};
+
+// The largest entry but at least 0, the smallest but at most 255.
+FGX01_VECTOR_CLONES Extremes extremesOf(const std::int32_t* first, const std::int32_t* last) {
+  std::int32_t top = 0;
+  std::int32_t bottom = 255;
+  for (; first != last; ++first) {
+    top = std::max(top, *first);
+    bottom = std::min(bottom, *first);
+  }
+  return {top, bottom};
+}
+
 // One column per pixel over the first 32000 entries: a column that crosses the centre
 // alternates between its extremes, so a fast chirp shows as a band.
 std::vector<QPoint> sweepEnvelope(const WaveformTables& tables, long double g, std::uint8_t o) {
@@ -90,12 +114,7 @@ std::vector<QPoint> sweepEnvelope(const WaveformTables& tables, long double g, s
     // changes neither extreme; top starts at 0, bottom at 255.
     const std::size_t reads = static_cast<std::size_t>(n) + 1;
     const std::size_t end = std::min(m + reads, kPeriodEntries + 1);
-    std::int32_t top = 0;
-    std::int32_t bottom = 255;
-    for (std::size_t i = m; i < end; ++i) {
-      top = std::max(top, table[i]);
-      bottom = std::min(bottom, table[i]);
-    }
+    const auto [top, bottom] = extremesOf(table.data() + m, table.data() + end);
     m = std::min(m + reads, kPeriodEntries);
     // top >= bottom always holds, so a column either stays on one side or crosses the centre.
     std::int32_t k = 0;
