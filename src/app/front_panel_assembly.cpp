@@ -31,12 +31,15 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
   auto* engine = new TForm1_fgen(window->frontPanelControls(), link, parent);
   TForm1::Windows windows;
   windows.engine = engine;
-  windows.fineTune = new TForm8(*engine, parent);
+  windows.makeFineTune = [engine, parent] { return new TForm8(*engine, parent); };
   windows.sweepToggle = new TBtnBottomDlg1_fgen(*engine, parent);
   engine->setSweepToggle(windows.sweepToggle);
-  windows.waveSequence = new TForm900(*window, parent);
-  QObject::connect(windows.waveSequence, &TForm900::helpRequested, parent,
-                   [program = folders.program] { startHelp(program, kWaveSequenceHelpContext); });
+  windows.makeWaveSequence = [parent, program = folders.program] {
+    auto* sequence = new TForm900(*parent, parent);
+    QObject::connect(sequence, &TForm900::helpRequested, parent,
+                     [program] { startHelp(program, kWaveSequenceHelpContext); });
+    return sequence;
+  };
   // Every library load goes through the presets, so that a saved preset names the file loaded.
   auto* presets = new PanelPresets(
       *window,

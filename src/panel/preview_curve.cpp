@@ -78,6 +78,30 @@ std::vector<QPoint> triangleCurve(const WaveformTables& tables, long double g, s
   return {{0, low}, {W / 4, high}, {W / 2, low}, {(3 * W) / 4, high}, {W, low}};
 }
 
+// The sweep's columns read 32000 entries on every drawing: with AVX2, where the processor has
+// it, a quarter of the time.
+#if defined(__x86_64__)
+#define FGX01_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FGX01_VECTOR_CLONES
+#endif
+
+struct Extremes {
+  std::int32_t top;
+  std::int32_t bottom;
+};
+
+// The largest entry but at least 0, the smallest but at most 255.
+FGX01_VECTOR_CLONES Extremes extremesOf(const std::int32_t* first, const std::int32_t* last) {
+  std::int32_t top = 0;
+  std::int32_t bottom = 255;
+  for (; first != last; ++first) {
+    top = std::max(top, *first);
+    bottom = std::min(bottom, *first);
+  }
+  return {top, bottom};
+}
+
 // One column per pixel over the first 32000 entries: a column that crosses the centre
 // alternates between its extremes, so a fast chirp shows as a band.
 std::vector<QPoint> sweepEnvelope(const WaveformTables& tables, long double g, std::uint8_t o) {
@@ -90,12 +114,7 @@ std::vector<QPoint> sweepEnvelope(const WaveformTables& tables, long double g, s
     // changes neither extreme; top starts at 0, bottom at 255.
     const std::size_t reads = static_cast<std::size_t>(n) + 1;
     const std::size_t end = std::min(m + reads, kPeriodEntries + 1);
-    std::int32_t top = 0;
-    std::int32_t bottom = 255;
-    for (std::size_t i = m; i < end; ++i) {
-      top = std::max(top, table[i]);
-      bottom = std::min(bottom, table[i]);
-    }
+    const auto [top, bottom] = extremesOf(table.data() + m, table.data() + end);
     m = std::min(m + reads, kPeriodEntries);
     // top >= bottom always holds, so a column either stays on one side or crosses the centre.
     std::int32_t k = 0;
@@ -142,55 +161,24 @@ const QImage& gridPicture() {
 
 // Qt's scan converter keeps the crossings of each pixel row in a search tree which the outline
 // of a stroke fills in order along the curve, so a zig-zag across the picture costs about the
-// square of its crossings per row: 3 ms for the band of a six-decade chirp. Stroked in pieces,
-// each clipped to its own columns, the rows stay short.
-//
-// The pieces give the same pixels. A stroke is filled by the winding number of its outline, a sum
-// over the outline's edges, and the outline is made of the outlines of the segments and of the
-// joins, each worked out by the stroker from its own two or three points alone and lying within a
-// pen radius (1 pixel) of them. A piece clipped to the columns [from, to) takes every segment that
-// comes within kReach of them, so inside its clip it has the same edges as the whole stroke; its
-// end caps, which the whole stroke has not, lie more than kReach outside.
-void drawPolylineInPieces(QPainter& painter, const std::vector<QPoint>& points) {
-  constexpr int kReach = 3;
-  // Vertical travel per piece; fewer, longer pieces cost more in the tree, more pieces more in
-  // the clipping and the stroker's extra joins.
-  constexpr int kTravelPerPiece = 1536;
-  constexpr int kMinimumColumns = 8;
-  const std::size_t count = points.size();
-  bool monotonic = true;
+// square of its crossings per row: milliseconds for the band of a six-decade chirp. Drawn as
+// consecutive polylines that share their end vertices, each with little vertical travel, the
+// rows stay short. Why the pixels stay the same is in docs/design-notes.md.
+void drawPolylineInParts(QPainter& painter, const std::vector<QPoint>& points) {
+  // Vertical travel per part: fewer, longer parts cost more in the tree, more parts more in the
+  // painter's set-up for each call.
+  constexpr int kTravelPerPart = 400;
+  std::size_t first = 0;
   int travel = 0;
-  for (std::size_t i = 1; i < count; ++i) {
-    monotonic = monotonic && points[i].x() >= points[i - 1].x();
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
     travel += std::abs(points[i].y() - points[i - 1].y());
-  }
-  if (!monotonic || travel <= kTravelPerPiece) {
-    painter.drawPolyline(points.data(), static_cast<int>(count));
-    return;
-  }
-  // Cuts at vertices, once a piece has travelled far enough.
-  std::vector<int> cuts{0};
-  int pieceTravel = 0;
-  for (std::size_t i = 1; i < count; ++i) {
-    pieceTravel += std::abs(points[i].y() - points[i - 1].y());
-    if (pieceTravel >= kTravelPerPiece && points[i].x() >= cuts.back() + kMinimumColumns &&
-        points[i].x() + kMinimumColumns <= W) {
-      cuts.push_back(points[i].x());
-      pieceTravel = 0;
+    if (travel >= kTravelPerPart) {
+      painter.drawPolyline(&points[first], static_cast<int>(i - first + 1));
+      first = i;
+      travel = 0;
     }
   }
-  cuts.push_back(W);
-  std::size_t first = 0;
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    const int from = cuts[k];
-    const int to = cuts[k + 1];
-    // Segments i .. i + 1 with x[i + 1] >= from - kReach and x[i] <= to + kReach.
-    while (first + 1 < count && points[first + 1].x() < from - kReach) ++first;
-    std::size_t last = first + 1;
-    while (last + 1 < count && points[last].x() <= to + kReach) ++last;
-    painter.setClipRect(QRect(from, 0, to - from, H));
-    painter.drawPolyline(&points[first], static_cast<int>(last - first + 1));
-  }
+  painter.drawPolyline(&points[first], static_cast<int>(points.size() - first));
 }
 
 }  // namespace
@@ -256,7 +244,7 @@ void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& s
   blue.setCapStyle(Qt::RoundCap);
   blue.setJoinStyle(Qt::RoundJoin);
   painter.setPen(blue);
-  drawPolylineInPieces(painter, curve);
+  drawPolylineInParts(painter, curve);
   painter.end();
   Image6 = std::move(picture);
 }

@@ -124,7 +124,7 @@ ScpiInstrument::ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetS
       serialNumber_(std::move(serialNumber)) {
   sequenceWatch_.setInterval(kSequenceWatchMs);
   QObject::connect(&sequenceWatch_, &QTimer::timeout, [this] {
-    if (!panel_.Form900->Button1->isEnabled()) return;
+    if (!panel_.waveSequence().Button1->isEnabled()) return;
     sequenceWatch_.stop();
     if (sequenceStatus_ != nullptr && sequenceDialogs_) {
       for (const QString& text : sequenceDialogs_->texts()) {
@@ -434,7 +434,7 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
 }
 
 std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status& status) {
-  TForm900& sequence = *panel_.Form900;
+  TForm900& sequence = panel_.waveSequence();
   const bool idle = sequence.Button1->isEnabled();
   const bool waiting = !sequence.Button4->isHidden();
   switch (unit.command) {

@@ -138,9 +138,9 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
 
 void TForm1::attach(const Windows& windows) {
   engine_ = windows.engine;
-  Form8 = windows.fineTune;
+  makeFineTune_ = windows.makeFineTune;
   sweepToggle_ = windows.sweepToggle;
-  Form900 = windows.waveSequence;
+  makeWaveSequence_ = windows.makeWaveSequence;
   Formx1 = windows.mailbox;
   Remote = windows.remote;
 }
@@ -567,7 +567,7 @@ void TForm1::StopSweepClick() {
 }
 
 void TForm1::F1Click() {
-  Form8->showFineTune();
+  fineTune().showFineTune();
 }
 
 void TForm1::FunctionGenerorHelp1Click() {
@@ -579,9 +579,10 @@ void TForm1::About2Click() {
 }
 
 void TForm1::WaveSequence2Click() {
-  Form900->show();
-  Form900->raise();
-  Form900->activateWindow();
+  TForm900& sequence = waveSequence();
+  sequence.show();
+  sequence.raise();
+  sequence.activateWindow();
 }
 
 void TForm1::Timer91Timer() {

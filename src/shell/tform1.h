@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "engine/front_panel_actions.h"
@@ -44,12 +45,13 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   TForm1(fgx01::HidLink& link, fgx01::ProgramFolders folders, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The objects made around the window, children of it; mailbox and remote may be null.
+  // The objects made around the window, children of it; mailbox and remote may be null. Fine
+  // Tune and Wave Sequence are made on first use, by these functions.
   struct Windows {
     TForm1_fgen* engine = nullptr;
-    TForm8* fineTune = nullptr;
+    std::function<TForm8*()> makeFineTune;
     TBtnBottomDlg1_fgen* sweepToggle = nullptr;
-    TForm900* waveSequence = nullptr;
+    std::function<TForm900*()> makeWaveSequence;
     TFormx1* mailbox = nullptr;
     fgx01::Fgx200Poller* remote = nullptr;
   };
@@ -125,6 +127,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QAction* SupportLink;
   QAction* About2;
 
+  // Null until first used: fineTune() and waveSequence() make them.
   TForm8* Form8 = nullptr;                // "Fine Tune"
   TForm900* Form900 = nullptr;            // "Wave Sequence"
   TFormx1* Formx1 = nullptr;              // hidden "MXS-I/O" mailbox poller
@@ -168,6 +171,10 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void selectLibraryWaveform() override;
   void setValues(double frequency, double offset, double amplitude) override;
   void applyNow() override;
+
+  // Made on first use; menus and remote commands reach the windows through these.
+  TForm8& fineTune();
+  TForm900& waveSequence();
 
   // Start-up and shutdown.
   void Timer3Timer();
@@ -227,4 +234,6 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QLabel* connectionStatus_ = nullptr;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
+  std::function<TForm8*()> makeFineTune_;
+  std::function<TForm900*()> makeWaveSequence_;
 };

@@ -70,7 +70,7 @@ void TForm1::Timer3Timer() {
   trims.Gain_1 = settings_->readInteger(kCalibrationSection, "Gain_1", trims.Gain_1);
   trims.Gain_2 = settings_->readInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
   calibrationRead_ = true;
-  Form8->showTrims();
+  if (Form8 != nullptr) Form8->showTrims();
   applySkin(skinNumber_);
   link_.test0();
   emit probeDone();
@@ -132,9 +132,25 @@ void TForm1::stopEveryTimer() {
   engine_->Timer8().stop();
   if (Remote != nullptr) Remote->Timer5.stop();
   if (Formx1 != nullptr) Formx1->FastTimer1.stop();
-  Form900->Timer1.stop();
-  Form900->FastTimer1.stop();
-  Form900->Timer3.stop();
+  if (Form900 != nullptr) {
+    Form900->Timer1.stop();
+    Form900->FastTimer1.stop();
+    Form900->Timer3.stop();
+  }
+}
+
+TForm8& TForm1::fineTune() {
+  if (Form8 == nullptr) {
+    Form8 = makeFineTune_();
+    // Made after the probe, it shows the trims the probe read, as one made at start would.
+    if (calibrationRead_) Form8->showTrims();
+  }
+  return *Form8;
+}
+
+TForm900& TForm1::waveSequence() {
+  if (Form900 == nullptr) Form900 = makeWaveSequence_();
+  return *Form900;
 }
 
 void TForm1::FormClose() {

@@ -17,19 +17,6 @@ std::int16_t toSample(long double x) {
   return static_cast<std::int16_t>(nearestClamped(x, -kSourceFullScale, kSourceFullScale));
 }
 
-// The sine never changes, so it is computed once per process and copied on every request.
-const std::array<std::int16_t, kPeriodEntries + 1>& sinePeriod() {
-  static const auto period = [] {
-    std::array<std::int16_t, kPeriodEntries + 1> entries{};
-    for (std::size_t i = 0; i <= kPeriodEntries; ++i) {
-      entries[i] = toSample(std::sin(kTwoPi * static_cast<long double>(i) / kPeriodEntries) *
-                            kSourceFullScale);
-    }
-    return entries;
-  }();
-  return period;
-}
-
 // The chirp: entry i is -nearest(sinl(a) * 32766), a = i * 2 pi * f / 32767 in long double, f
 // growing by a fixed step. sinl of arguments up to 10^7 reduces them with hundreds of bits of pi,
 // which made the chirp cost 10 ms. Here the phase is taken in cycles, c = (i * f) * R with
@@ -92,6 +79,28 @@ double scaledSine(double t) {
   const double m = (2 * t + kRoundDouble) - kRoundDouble;
   const double v = t - 0.5 * m;
   return (1 - 2 * m * m) * sineNearZero(kTwoPiDouble * v) * kSourceFullScale;
+}
+
+// The sine never changes, so it is computed once per process and copied on every request. As the
+// chirp below, in double where that gives the same entry: the phase t = i / 32000 is under one
+// cycle, so against the chirp's bounds a carries 3 roundings of 2^-64 (below 2^-59) and t one of
+// 2^-53, and the estimate stays within 32766 * 6.5e-14 < 2.2e-9 of the long double product; an
+// entry within kTieMargin of a rounding boundary is worked out with the long double expression.
+const std::array<std::int16_t, kPeriodEntries + 1>& sinePeriod() {
+  static const auto period = [] {
+    std::array<std::int16_t, kPeriodEntries + 1> entries{};
+    for (std::size_t i = 0; i <= kPeriodEntries; ++i) {
+      const double t = static_cast<double>(i) / kPeriodEntries;
+      const double y = scaledSine(t - ((t + kRoundDouble) - kRoundDouble));
+      const double rounded = (y + kRoundDouble) - kRoundDouble;
+      entries[i] = std::fabs(y - rounded) < 0.5 - kTieMargin
+                       ? static_cast<std::int16_t>(rounded)
+                       : toSample(std::sin(kTwoPi * static_cast<long double>(i) / kPeriodEntries) *
+                                  kSourceFullScale);
+    }
+    return entries;
+  }();
+  return period;
 }
 
 std::int16_t chirpSample(std::size_t i, long double f) {

@@ -135,6 +135,11 @@ std::vector<SweepPicture> sweepPictures() {
   pictures.push_back({"up one decade", 1000, 10000, 0, 127, WaveformKind::Sine});
   pictures.push_back({"up one decade", 1000, 10000, 7.5, 127, WaveformKind::Square});
   pictures.push_back({"1 Hz to 1 MHz", 1, 1000000, 7.5, 127, WaveformKind::Triangle});
+  // Tall shapes whose long vertical travel the drawing splits, also beyond the picture.
+  pictures.push_back({"up one decade", 1000, 10000, 25, 127, WaveformKind::Square});
+  pictures.push_back({"down one decade", 10000, 1000, 25, 0, WaveformKind::Triangle});
+  pictures.push_back({"1 Hz to 1 MHz", 1, 1000000, 25, 254, WaveformKind::Sine});
+  pictures.push_back({"1 MHz to 1 Hz", 1000000, 1, 25, 0, WaveformKind::Sine});
   return pictures;
 }
 
@@ -171,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KindPicture{"sine 25 V", WaveformKind::Sine, 25, 127, false},
                       KindPicture{"library 10 V", WaveformKind::Library, 10, 127, false},
                       KindPicture{"square 10 V", WaveformKind::Square, 10, 127, false},
+                      KindPicture{"square 25 V", WaveformKind::Square, 25, 127, false},
+                      KindPicture{"triangle 25 V lowered", WaveformKind::Triangle, 25, 0, false},
+                      KindPicture{"library 25 V lifted", WaveformKind::Library, 25, 254, false},
                       KindPicture{"triangle 7.5 V", WaveformKind::Triangle, 7.5, 60, false},
                       KindPicture{"sine, output off", WaveformKind::Sine, 10, 127, true},
                       KindPicture{"nothing selected", WaveformKind::None, 10, 127, false}));

@@ -18,7 +18,7 @@ class FineTuneTest : public FrontPanelTest {
 TEST_F(FineTuneTest, OpensModelessAtItsPlace) {
   startConnected();
   window->FineTune->trigger();
-  TForm8& fineTune = *window->Form8;
+  TForm8& fineTune = window->fineTune();
   EXPECT_TRUE(fineTune.isVisible());
   EXPECT_FALSE(fineTune.isModal());
   EXPECT_EQ(fineTune.windowTitle(), "Fine Tune");
@@ -42,7 +42,7 @@ TEST_F(FineTuneTest, OffsetApplyChangesTheNextLevelPacketAtOnce) {
   startConnected();
   click(window->GrSpeedButton11);
   setOffsetCode(255);
-  TForm8& fineTune = *window->Form8;
+  TForm8& fineTune = window->fineTune();
   struct Step {
     int code;
     int trim;
@@ -65,8 +65,8 @@ TEST_F(FineTuneTest, SquareGainWhileSineLeavesTheAmplitudeUntilSquareIsChosen) {
   startConnected();
   click(window->GrSpeedButton11);
   bus.writes.clear();
-  window->Form8->sTrackBar1->setValue(0);
-  click(window->Form8->sButton1);
+  window->fineTune().sTrackBar1->setValue(0);
+  click(window->fineTune().sButton1);
   EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 0, 1, 1)}));
   click(window->GrSpeedButton12);
   // 5 V x 0.90 x 25.5 = 114.75.
@@ -79,23 +79,23 @@ TEST_F(FineTuneTest, CloseWithUnappliedMovesChangesNothing) {
   click(window->GrSpeedButton11);
   bus.writes.clear();
   window->FineTune->trigger();
-  window->Form8->TrackBar1->setValue(0);
-  window->Form8->TrackBar2->setValue(10);
-  click(window->Form8->Button3);
-  EXPECT_FALSE(window->Form8->isVisible());
+  window->fineTune().TrackBar1->setValue(0);
+  window->fineTune().TrackBar2->setValue(10);
+  click(window->fineTune().Button3);
+  EXPECT_FALSE(window->fineTune().isVisible());
   EXPECT_EQ(state().trims.Gain_1, 5);
   EXPECT_EQ(state().trims.Offset, 5);
   EXPECT_TRUE(bus.writes.empty());
   window->FineTune->trigger();
-  EXPECT_EQ(window->Form8->TrackBar1->value(), 0) << "the slider keeps its position";
+  EXPECT_EQ(window->fineTune().TrackBar1->value(), 0) << "the slider keeps its position";
 }
 
 TEST_F(FineTuneTest, AppliedTrimsSurviveARestart) {
   startConnected();
-  window->Form8->TrackBar1->setValue(10);
-  click(window->Form8->Button1);
-  window->Form8->TrackBar2->setValue(2);
-  click(window->Form8->Button2);
+  window->fineTune().TrackBar1->setValue(10);
+  click(window->fineTune().Button1);
+  window->fineTune().TrackBar2->setValue(2);
+  click(window->fineTune().Button2);
   window->close();
   window.reset();
 
@@ -104,8 +104,28 @@ TEST_F(FineTuneTest, AppliedTrimsSurviveARestart) {
   EXPECT_EQ(state().trims.Gain_1, 10);
   EXPECT_EQ(state().trims.Offset, 2);
   EXPECT_EQ(state().trims.Gain_2, 5);
-  EXPECT_EQ(window->Form8->TrackBar1->value(), 10);
-  EXPECT_EQ(window->Form8->TrackBar2->value(), 2);
+  EXPECT_EQ(window->fineTune().TrackBar1->value(), 10);
+  EXPECT_EQ(window->fineTune().TrackBar2->value(), 2);
+}
+
+// The window is made on first use: opened before the probe it shows the start values, and the
+// probe then puts the trims it read on its sliders.
+TEST_F(FineTuneTest, OpenedBeforeTheProbeItShowsTheTrimsOnceRead) {
+  QDir().mkpath(folders.settings);
+  QFile ini(folders.settings + "/FGX01.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Calibration]\nGain_1=9\nOffset=1\nGain_2=3\n");
+  ini.close();
+  start();
+  EXPECT_EQ(window->Form8, nullptr) << "not made before it is used";
+  window->FineTune->trigger();
+  ASSERT_NE(window->Form8, nullptr);
+  EXPECT_TRUE(window->Form8->isVisible());
+  EXPECT_EQ(window->Form8->TrackBar1->value(), 5);
+  runStartupTicks();
+  EXPECT_EQ(window->Form8->TrackBar1->value(), 9);
+  EXPECT_EQ(window->Form8->TrackBar2->value(), 1);
+  EXPECT_EQ(window->Form8->sTrackBar1->value(), 3);
 }
 
 TEST_F(FineTuneTest, StoredTrimOutsideTheSliderIsKeptAsRead) {
@@ -118,8 +138,8 @@ TEST_F(FineTuneTest, StoredTrimOutsideTheSliderIsKeptAsRead) {
   runStartupTicks();
   EXPECT_EQ(state().trims.Gain_1, 15);
   EXPECT_EQ(state().trims.Offset, -3);
-  EXPECT_EQ(window->Form8->TrackBar1->value(), 10);
-  EXPECT_EQ(window->Form8->TrackBar2->value(), 0);
+  EXPECT_EQ(window->fineTune().TrackBar1->value(), 10);
+  EXPECT_EQ(window->fineTune().TrackBar2->value(), 0);
 }
 
 }  // namespace

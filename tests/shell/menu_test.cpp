@@ -88,6 +88,7 @@ TEST_F(MenuTest, ContentsStartsTheViewerInInfoAndReturnsToTheProgramFolder) {
 TEST_F(MenuTest, WaveSequenceHelpOpensTopic120) {
   startConnected();
   window->WaveSequence2->trigger();
+  ASSERT_NE(window->Form900, nullptr) << "the menu makes the window";
   EXPECT_TRUE(window->Form900->isVisible());
   emit window->Form900->helpRequested();
   ASSERT_EQ(starts.size(), 1u);

@@ -87,7 +87,7 @@ const RunningCase kRunningCases[] = {
      [](ShutdownTest& t) { t.window->TrackBar7->setValue(30); }},
     {"a wave sequence playing 50 ms steps over and over",
      [](ShutdownTest& t) {
-       TForm900* sequence = t.window->Form900;
+       TForm900* sequence = &t.window->waveSequence();
        sequence->show();
        sequence->Memo1->setPlainText(
            QStringLiteral("1\t1000\t0\t5\t0.05\n2\t2000\t0\t4\t0.05\n3\t3000\t0\t3\t0.05"));

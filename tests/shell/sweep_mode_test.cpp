@@ -72,8 +72,8 @@ TEST_F(SweepModeTest, LeavingSendsOneLevelPacketWithTheOutputOff) {
 TEST_F(SweepModeTest, SquareBaseUsesTheSquareGainAndDrawsASquare) {
   startConnected();
   click(window->GrSpeedButton12);
-  window->Form8->sTrackBar1->setValue(0);
-  click(window->Form8->sButton1);
+  window->fineTune().sTrackBar1->setValue(0);
+  click(window->fineTune().sButton1);
   bus.writes.clear();
   click(window->GrSpeedButton14);
   ASSERT_EQ(bus.writes.size(), 2u);

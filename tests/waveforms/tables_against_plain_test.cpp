@@ -80,6 +80,17 @@ const Sweep kOddSweeps[] = {
   return ::testing::AssertionSuccess();
 }
 
+// The sine, worked out in double away from rounding boundaries, against the long double one.
+TEST(SineAgainstPlain, EveryEntry) {
+  auto fast = std::make_unique<WaveformTables>();
+  auto plainTables = std::make_unique<WaveformTables>();
+  fast->sine_count();
+  plain::sineCount(*plainTables);
+  EXPECT_TRUE(sameEntries("sine", fast->SourceTable().data(), plainTables->SourceTable().data(),
+                          kTableEntries));
+  EXPECT_TRUE(fast->SineTableValid);
+}
+
 void expectSameChirp(const Sweep& c) {
   auto fast = std::make_unique<WaveformTables>();
   auto plainTables = std::make_unique<WaveformTables>();
