@@ -365,7 +365,7 @@ void collectInteractive(QAccessibleInterface* node, std::vector<QAccessibleInter
 TEST_F(KeyboardTest, EveryControlHasAnAccessibleName) {
   startAtTheKeyboard();
   std::vector<QAccessibleInterface*> controls;
-  for (QWidget* shown : std::initializer_list<QWidget*>{window.get(), window->Form8}) {
+  for (QWidget* shown : std::initializer_list<QWidget*>{window.get(), &window->fineTune()}) {
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(shown);
     ASSERT_NE(root, nullptr);
     collectInteractive(root, controls);

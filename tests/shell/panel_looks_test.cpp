@@ -213,8 +213,8 @@ TEST_F(PanelLooksTest, FineTuneAndWaveSequenceOpenWholeOnTheScreen) {
     QWidget* window;
     QAction* item;
   };
-  for (const Opened& opened :
-       {Opened{window->Form8, window->FineTune}, Opened{window->Form900, window->WaveSequence2}}) {
+  for (const Opened& opened : {Opened{&window->fineTune(), window->FineTune},
+                               Opened{&window->waveSequence(), window->WaveSequence2}}) {
     for (const QPoint corner :
          {opened.window->pos(), area.bottomRight() - QPoint(40, 30), QPoint(-5000, 9000)}) {
       opened.window->hide();
