@@ -53,7 +53,9 @@ std::pair<std::int32_t, std::int32_t> TFormx1::takeCommand() {
 }
 
 PeriodicPoller::Outcome TFormx1::pollOnThread() {
-  const auto [command, argument] = takeCommand();
+  const std::pair<std::int32_t, std::int32_t> taken = takeCommand();
+  const std::int32_t command = taken.first;
+  const std::int32_t argument = taken.second;
   if (command == 0) return PeriodicPoller::Outcome::Done;
   QMetaObject::invokeMethod(
       this,
