@@ -37,6 +37,18 @@ std::int32_t slotInFile(const std::string& path, std::size_t slot) {
                                    static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+// A child process that, for 400 ms, cuts the 400-byte file to nothing and gives it its size
+// back, over and over; it exits with 0 unless a cut failed. -1 when it could not start.
+pid_t startCutting(const std::string& path) {
+  const pid_t cutter = ::fork();
+  if (cutter != 0) return cutter;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  while (std::chrono::steady_clock::now() < end) {
+    if (::truncate(path.c_str(), 0) != 0 || ::truncate(path.c_str(), 400) != 0) ::_exit(1);
+  }
+  ::_exit(0);
+}
+
 class SharedBlockTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder.valid()); }
@@ -286,15 +298,8 @@ TEST_F(SharedBlockTest, AnotherProcessCuttingItOverAndOverCrashesNothing) {
   const std::string path = folder.file("MXS200Data");
   auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
   ASSERT_NE(block, nullptr) << error;
-  const pid_t cutter = ::fork();
+  const pid_t cutter = startCutting(path);
   ASSERT_GE(cutter, 0);
-  if (cutter == 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < end) {
-      if (::truncate(path.c_str(), 0) != 0 || ::truncate(path.c_str(), 400) != 0) ::_exit(1);
-    }
-    ::_exit(0);
-  }
   int status = 0;
   std::int32_t value = 0;
   while (::waitpid(cutter, &status, WNOHANG) == 0) {
@@ -314,15 +319,8 @@ TEST_F(SharedBlockTest, TwoThreadsWhileAnotherProcessCutsIt) {
   const std::string path = folder.file("MXS200Data");
   auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
   ASSERT_NE(block, nullptr) << error;
-  const pid_t cutter = ::fork();
+  const pid_t cutter = startCutting(path);
   ASSERT_GE(cutter, 0);
-  if (cutter == 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < end) {
-      if (::truncate(path.c_str(), 0) != 0 || ::truncate(path.c_str(), 400) != 0) ::_exit(1);
-    }
-    ::_exit(0);
-  }
   std::atomic<bool> cutting = true;
   std::int32_t batches = 0;
   std::thread other([&] {
