@@ -174,6 +174,17 @@ class RunningProgram : public ::testing::Test {
 
   void signal(int number) { ::kill(static_cast<pid_t>(program.processId()), number); }
 
+  // Makes sure the start-up probe has opened the virtual generator, which sanitizers and a busy
+  // machine can delay well past the wait above: a command given before the probe is sent by it,
+  // so its reports arrive only once the generator is open.
+  void expectGeneratorOpen() {
+    QString message;
+    ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"--timeout", "30", "sine", "1k"}, &message), 0)
+        << message.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 2; }, 30000))
+        << "the probe did not open the virtual generator";
+  }
+
   // The program ended by itself, in order, and the close command was the last report.
   void expectOrderlyEnd() {
     ASSERT_TRUE(program.waitForFinished(10000)) << "still running";
@@ -194,6 +205,7 @@ class RunningProgram : public ::testing::Test {
 class TerminationSignal : public RunningProgram, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TerminationSignal, EndsInOrder) {
+  expectGeneratorOpen();
   signal(GetParam());
   expectOrderlyEnd();
 }
@@ -204,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, 
                          });
 
 TEST_F(RunningProgram, EndsInOrderWhileItsWindowIsHidden) {
+  expectGeneratorOpen();
   QString message;
   ASSERT_EQ(runClient(home, FGX01CTL_PROGRAM, {"--timeout", "10", "hide"}, &message), 0)
       << message.toStdString();
@@ -238,6 +251,7 @@ TEST_F(RunningProgram, FollowsTheVirtualGeneratorPulledOutAndPluggedInAgain) {
 }
 
 TEST_F(RunningProgram, ABurstOfSignalsEndsItOnce) {
+  expectGeneratorOpen();
   for (int i = 0; i < 300; ++i) signal(i % 2 == 0 ? SIGTERM : SIGINT);
   expectOrderlyEnd();
 }
