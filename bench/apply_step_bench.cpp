@@ -26,14 +26,17 @@ void BM_ApplyStepFromClickToLastReport(benchmark::State& run) {
   const auto program = buildFrontPanel(link, {folder.path() + "/", folder.path() + "/settings"});
   TForm1& window = *program;
   window.show();
-  link.OpenDeviceW();
+  // The start-up ticks end with the probe, which opens the generator.
+  while (window.Timer3.isActive()) window.Timer3Timer();
   QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
   for (auto _ : run) {
     bus.writes.clear();
     QTest::mouseClick(window.GrSpeedButton6, Qt::LeftButton);
-    if (bus.writes.size() != 2) run.SkipWithError("expected a frequency and a level packet");
+    if (bus.writes.size() != 2) {
+      run.SkipWithError("expected a frequency and a level packet");
+      break;
+    }
   }
-  window.Timer3.stop();
 }
 BENCHMARK(BM_ApplyStepFromClickToLastReport)->Unit(benchmark::kMicrosecond);
 

@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
                 .arg(i % 2 == 0 ? 1000 : 2000)
                 .arg(seconds);
   }
-  TForm900& sequence = *window->Form900;
+  TForm900& sequence = window->waveSequence();
   sequence.Memo1->setPlainText(rows);
   sequence.Button1Click();
   // The first step starts one idle tick after "Run"; time from there.
