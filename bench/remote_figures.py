@@ -2,7 +2,8 @@
 """Prints the remote-control figures, one per line:
 
   idle CPU of fgx01 with both pollers running, percent of one core over the sample time;
-  the same for a bare Qt window with the same two timers;
+  the same for a bare Qt window with the same two timers, and for two bare threads that only
+  sleep 10 ms and 50 ms at a time (the floor of waking at those periods), with the ratios;
   the median latency from a slot write to its report in the capture file, over 100 changes.
 
     bench/remote_figures.py BUILD_DIR [SECONDS]
@@ -82,10 +83,18 @@ def main():
     program = os.path.join(build, "src", "app", "fgx01")
     with tempfile.TemporaryDirectory() as folder:
         capture = os.path.join(folder, "idle.bin")
-        print("fgx01_idle_cpu_percent %.2f" % idle_cpu_percent(
-            [program, "--virtual-device", capture], environment, seconds))
-    print("bare_qt_timers_idle_cpu_percent %.2f" % idle_cpu_percent(
-        [os.path.join(build, "bench", "bare_timers")], environment, seconds))
+        fgx01 = idle_cpu_percent([program, "--virtual-device", capture], environment, seconds)
+    bare_timers = idle_cpu_percent([os.path.join(build, "bench", "bare_timers")], environment,
+                                   seconds)
+    sleepers = idle_cpu_percent([os.path.join(build, "bench", "bare_sleepers")], environment,
+                                seconds)
+    print("fgx01_idle_cpu_percent %.2f" % fgx01)
+    print("bare_qt_timers_idle_cpu_percent %.2f" % bare_timers)
+    print("bare_sleeping_threads_idle_cpu_percent %.2f" % sleepers)
+    if bare_timers > 0:
+        print("fgx01/bare_qt_timers %.2f idle cpu ratio" % (fgx01 / bare_timers))
+    if sleepers > 0:
+        print("fgx01/bare_sleeping_threads %.2f idle cpu ratio" % (fgx01 / sleepers))
     print("slot_write_to_report_median_ms %.2f" % slot_to_report_latency(program, environment))
 
 
