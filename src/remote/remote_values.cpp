@@ -60,6 +60,16 @@ bool sameFrequency(double a, double b) {
   return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
 }
 
+// A name packed one byte to a slot (the slot's low byte) from slot first on.
+std::string packedName(const std::function<std::int32_t(std::size_t)>& slot, std::size_t first,
+                       std::int32_t length) {
+  std::string name;
+  for (std::int32_t i = 0; i < length; ++i) {
+    name.push_back(static_cast<char>(slot(first + static_cast<std::size_t>(i)) & 0xFF));
+  }
+  return name;
+}
+
 }  // namespace
 
 double remoteWaveformFrequency(int function, double hertz) {
@@ -82,23 +92,14 @@ std::string remoteLibraryFileName(const SharedBlock& block) {
 
 std::string remoteLibraryFileName(const std::function<std::int32_t(std::size_t)>& slot) {
   const std::int32_t length = std::min(slot(remote_slots::kNameLength), remote_slots::kLongestName);
-  std::string name;
-  for (std::int32_t i = 0; i < length; ++i) {
-    name.push_back(
-        static_cast<char>(slot(remote_slots::kNameStart + static_cast<std::size_t>(i)) & 0xFF));
-  }
-  return name;
+  return packedName(slot, remote_slots::kNameStart, length);
 }
 
 std::optional<std::string> remotePresetName(const SharedBlock& mailbox) {
   const std::int32_t length = mailbox.get(remote_slots::kPresetNameLength);
   if (length < 0 || length > remote_slots::kLongestPresetName) return std::nullopt;
-  std::string name;
-  for (std::int32_t i = 0; i < length; ++i) {
-    name.push_back(static_cast<char>(
-        mailbox.get(remote_slots::kPresetNameStart + static_cast<std::size_t>(i)) & 0xFF));
-  }
-  return name;
+  return packedName([&mailbox](std::size_t slot) { return mailbox.get(slot); },
+                    remote_slots::kPresetNameStart, length);
 }
 
 }  // namespace fgx01

@@ -91,14 +91,15 @@ void TForm1::buildKeyboardAccess() {
                                          GrSpeedButton9, GrSpeedButton10};
   auto* filter = new KeyboardFilter(Panel7, ranges, this);
   // Buttons take the focus from the keyboard only: a click leaves it where it was.
-  for (QToolButton* button : ranges) button->setFocusPolicy(Qt::TabFocus);
-  for (QToolButton* button : {GrSpeedButton11, GrSpeedButton12, GrSpeedButton13, GrSpeedButton14}) {
-    button->setFocusPolicy(Qt::TabFocus);
+  for (const std::vector<QToolButton*>& row :
+       {ranges, {GrSpeedButton11, GrSpeedButton12, GrSpeedButton13, GrSpeedButton14}}) {
+    for (QToolButton* button : row) {
+      button->setFocusPolicy(Qt::TabFocus);
+      filter->pressOnEnter(button);
+    }
   }
-  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-           GrSpeedButton3, GrSpeedButton4, GrSpeedButton5, GrSpeedButton6, GrSpeedButton7,
-           GrSpeedButton8, GrSpeedButton9, GrSpeedButton10, GrSpeedButton11, GrSpeedButton12,
-           GrSpeedButton13, GrSpeedButton14, Lin, Log, StartSweep, StopSweep}) {
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{Lin, Log, StartSweep, StopSweep}) {
     filter->pressOnEnter(button);
   }
 
