@@ -6,13 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/ascii_digit.h"
+
 namespace fgx01 {
 
 namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 bool isSign(char c) {
   return c == '+' || c == '-';
@@ -38,12 +36,12 @@ std::optional<long double> readNumberText(std::string_view text) {
   const bool negative = i < s.size() && s[i] == '-';
   if (i < s.size() && isSign(s[i])) ++i;
   std::size_t mantissaDigits = 0;
-  while (i < s.size() && isDigit(s[i])) ++i, ++mantissaDigits;
+  while (i < s.size() && isAsciiDigit(s[i])) ++i, ++mantissaDigits;
   bool point = false;
   if (i < s.size() && s[i] == '.') {
     point = true;
     ++i;
-    while (i < s.size() && isDigit(s[i])) ++i, ++mantissaDigits;
+    while (i < s.size() && isAsciiDigit(s[i])) ++i, ++mantissaDigits;
   }
   if (mantissaDigits == 0 && !point) return std::nullopt;
 
@@ -51,7 +49,7 @@ std::optional<long double> readNumberText(std::string_view text) {
     ++i;
     if (i < s.size() && isSign(s[i])) ++i;
     std::size_t exponentDigits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++exponentDigits;
+    while (i < s.size() && isAsciiDigit(s[i])) ++i, ++exponentDigits;
     if (exponentDigits == 0) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;

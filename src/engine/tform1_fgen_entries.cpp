@@ -27,10 +27,6 @@ std::optional<long double> numberIn(const QLineEdit* edit) {
   return readNumberText(edit->text().toStdString());
 }
 
-QString text(const std::string& value) {
-  return QString::fromStdString(value);
-}
-
 // An opened entry holds the current value, all of it selected, so that typing replaces it as in
 // any edit box that has just received the focus.
 void openEntry(QLineEdit* edit, const QString& value) {
@@ -67,25 +63,26 @@ void TForm1_fgen::Image5Click() {
   // The unit's trailing blanks must not scroll its start out of the narrow box.
   c_.Edit5->setCursorPosition(0);
   c_.Image5->hide();
-  openEntry(c_.Edit1, text(frequencyEntryText(state_.frequencySetting, systemDecimalSeparator())));
+  openEntry(c_.Edit1, QString::fromStdString(
+                          frequencyEntryText(state_.frequencySetting, systemDecimalSeparator())));
   if (c_.window->isVisible()) c_.Edit1->setFocus();
 }
 
 void TForm1_fgen::Image8Click() {
   c_.Edit7->show();
-  openEntry(c_.Edit7, text(amplitudeEntryText(state_.amplitudeSetting)));
+  openEntry(c_.Edit7, QString::fromStdString(amplitudeEntryText(state_.amplitudeSetting)));
   if (c_.window->isVisible()) c_.Edit7->setFocus();
 }
 
 void TForm1_fgen::Image1Click() {
   c_.Edit8->show();
-  openEntry(c_.Edit8, text(rmsReadoutText(state_.amplitudeSetting)));
+  openEntry(c_.Edit8, QString::fromStdString(rmsReadoutText(state_.amplitudeSetting)));
   if (c_.window->isVisible()) c_.Edit8->setFocus();
 }
 
 void TForm1_fgen::Image7Click() {
   c_.Edit6->show();
-  openEntry(c_.Edit6, text(offsetEntryText(state_.offsetCode)));
+  openEntry(c_.Edit6, QString::fromStdString(offsetEntryText(state_.offsetCode)));
 }
 
 void TForm1_fgen::Edit1KeyDown(int key) {
@@ -116,7 +113,8 @@ void TForm1_fgen::Edit6KeyDown(int key) {
     c_.Label29->setText(QStringLiteral("Vpp"));
     moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
                            state_.amplitudeSetting);
-    c_.Image8->paintText({2, 0}, text(amplitudeReadoutText(state_.amplitudeSetting)));
+    c_.Image8->paintText({2, 0},
+                         QString::fromStdString(amplitudeReadoutText(state_.amplitudeSetting)));
     c_.Edit7->hide();
     processEvents();
   }
@@ -142,7 +140,8 @@ void TForm1_fgen::Edit8KeyDown(int key) {
   if (const std::optional<long double> value = numberIn(c_.Edit8)) {
     state_.amplitudeSetting = static_cast<double>(clampAmplitude(std::sqrt(2.0L) * 2 * *value));
     c_.Label29->setText(QStringLiteral("Vpp"));
-    c_.Image8->paintText({2, 0}, text(amplitudeReadoutText(state_.amplitudeSetting)));
+    c_.Image8->paintText({2, 0},
+                         QString::fromStdString(amplitudeReadoutText(state_.amplitudeSetting)));
     paintRmsReadout();
     c_.Edit8->hide();
     processEvents();
@@ -160,7 +159,7 @@ void TForm1_fgen::Edit5KeyDown(int key) {
   if (key != kEnterKey) return;
   if (std::optional<long double> value = numberIn(c_.Edit6)) {
     const long double volts = std::clamp(*value, -kOffsetFullScaleVolts, kOffsetFullScaleVolts);
-    c_.Image7->paintText({4, 0}, text(fixedPoint(volts, 2) + "  "));
+    c_.Image7->paintText({4, 0}, QString::fromStdString(fixedPoint(volts, 2) + "  "));
     state_.offsetCode = offsetCodeFromVolts(volts);
     c_.Edit6->hide();
     processEvents();
@@ -190,13 +189,13 @@ void TForm1_fgen::read_edit34() {
   c_.Bar1->setValue(0);
   const char separator = systemDecimalSeparator();
   const long double start = sweepFieldValue(c_.Edit3, kFrequencyMaximumHz);
-  c_.Edit3->setText(text(generalFormat(start, separator)));
+  c_.Edit3->setText(QString::fromStdString(generalFormat(start, separator)));
   state_.sweepStartFrequency = static_cast<double>(start);
   const long double stop = sweepFieldValue(c_.Edit4, kFrequencyMaximumHz);
-  c_.Edit4->setText(text(generalFormat(stop, separator)));
+  c_.Edit4->setText(QString::fromStdString(generalFormat(stop, separator)));
   state_.sweepStopFrequency = static_cast<double>(stop);
   const long double time = sweepFieldValue(c_.Edit9, kSweepTimeMaximumSeconds);
-  c_.Edit9->setText(text(generalFormat(time, separator)));
+  c_.Edit9->setText(QString::fromStdString(generalFormat(time, separator)));
   state_.sweepTime = static_cast<double>(time);
   state_.frequencyChanged = true;
   processEvents();

@@ -28,10 +28,6 @@ QFont readoutFont(int pointSize, bool bold) {
   return font;
 }
 
-QString text(const std::string& value) {
-  return QString::fromStdString(value);
-}
-
 }  // namespace
 
 void TForm1_fgen::prepareReadouts() {
@@ -50,29 +46,31 @@ void TForm1_fgen::prepareReadouts() {
                                 kReadoutBackground);
   }
   c_.Image7->paintText(kOffsetOrigin, QStringLiteral("0.00"));
-  c_.Image8->paintText(kAmplitudeOrigin, text(amplitudeEntryText(state_.amplitudeSetting)));
+  c_.Image8->paintText(kAmplitudeOrigin,
+                       QString::fromStdString(amplitudeEntryText(state_.amplitudeSetting)));
   c_.Label29->setText(QStringLiteral("Vpp"));
   c_.Panel13->hide();
   c_.Label36->hide();
 }
 
 void TForm1_fgen::paintFrequencyReadout() {
-  c_.Image5->paintText(
-      kFrequencyOrigin,
-      text(frequencyReadoutText(state_.frequencySetting, state_.readoutDecimals, state_.unitText)));
+  c_.Image5->paintText(kFrequencyOrigin,
+                       QString::fromStdString(frequencyReadoutText(
+                           state_.frequencySetting, state_.readoutDecimals, state_.unitText)));
 }
 
 void TForm1_fgen::paintAmplitudeReadout() {
   c_.Label29->setText(QStringLiteral("Vpp"));
-  c_.Image8->paintText(kAmplitudeOrigin, text(amplitudeReadoutText(state_.amplitudeSetting)));
+  c_.Image8->paintText(kAmplitudeOrigin,
+                       QString::fromStdString(amplitudeReadoutText(state_.amplitudeSetting)));
 }
 
 void TForm1_fgen::paintRmsReadout() {
-  c_.Image2->paintText(kRmsOrigin, text(rmsReadoutText(state_.amplitudeSetting)));
+  c_.Image2->paintText(kRmsOrigin, QString::fromStdString(rmsReadoutText(state_.amplitudeSetting)));
 }
 
 void TForm1_fgen::paintOffsetReadout() {
-  c_.Image7->paintText(kOffsetOrigin, text(offsetReadoutText(state_.offsetCode)));
+  c_.Image7->paintText(kOffsetOrigin, QString::fromStdString(offsetReadoutText(state_.offsetCode)));
 }
 
 void TForm1_fgen::paintSweepText(const QString& sweepText) {

@@ -35,7 +35,7 @@ QSlider* trimSlider(QWidget* parent, int top) {
   return slider;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, int top) {
+QPushButton* rightColumnButton(QWidget* parent, const QString& caption, int top) {
   auto* push = new QPushButton(caption, parent);
   push->setGeometry(260, top, 65, 25);
   return push;
@@ -65,13 +65,13 @@ TForm8::TForm8(TForm1_fgen& engine, QWidget* parent) : QDialog(parent), engine_(
     label(this, QStringLiteral("-5%"), {40, row.labelTop}, false);
     label(this, QStringLiteral("+5%"), {220, row.labelTop}, false);
     label(this, QString::fromLatin1(row.caption), {44, row.captionTop}, true);
-    row.apply = button(this, QStringLiteral("Apply"), row.applyTop);
+    row.apply = rightColumnButton(this, QStringLiteral("Apply"), row.applyTop);
     // Three sliders and three "Apply" buttons: screen readers tell them apart by the caption.
     row.slider->setAccessibleName(QString::fromLatin1(row.caption));
     row.slider->setAccessibleDescription(QStringLiteral("-5% to +5%, applied with its button"));
     row.apply->setAccessibleDescription(QString::fromLatin1(row.caption));
   }
-  Button3 = button(this, QStringLiteral("Close"), 224);
+  Button3 = rightColumnButton(this, QStringLiteral("Close"), 224);
   connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
   connect(sButton1, &QPushButton::clicked, this, &TForm8::sButton1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm8::Button2Click);

@@ -9,7 +9,7 @@ namespace fgx01 {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{50};
+constexpr std::chrono::milliseconds kFgx200PollInterval{50};
 
 }  // namespace
 
@@ -18,7 +18,7 @@ Fgx200Poller::Fgx200Poller(SharedBlock& block, FrontPanelActions& panel,
                            std::unique_ptr<PollClock> clock)
     : QObject(parent),
       Timer5(
-          kPollInterval, [this] { return pollOnThread(); }, std::move(clock)),
+          kFgx200PollInterval, [this] { return pollOnThread(); }, std::move(clock)),
       block_(block),
       panel_(panel),
       loadLibrary_(std::move(loadLibrary)) {}

@@ -9,24 +9,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/diagnostics.h"
+#include "core/system_error_text.h"
 
 namespace fgx01 {
 
 namespace {
-
-std::string systemReason(int error) {
-  return std::strerror(error);
-}
 
 // A block folder must be the user's own, private and real: whoever can write into it can drive
 // the generator, and whoever can put a link there can make the program write elsewhere.
 std::optional<std::string> checkedFolder(const std::string& path, std::string& error) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    error = path + ": " + systemReason(errno);
+    error = path + ": " + systemErrorText(errno);
     return std::nullopt;
   }
   if (S_ISLNK(info.st_mode)) {
@@ -58,7 +54,7 @@ std::optional<std::string> findBlockFolder(const char* runtimeFolder,
     // The umask may have taken bits the owner needs.
     ::chmod(fallback.c_str(), 0700);
   } else if (errno != EEXIST) {
-    error = fallback + ": cannot be created: " + systemReason(errno);
+    error = fallback + ": cannot be created: " + systemErrorText(errno);
     return std::nullopt;
   }
   std::optional<std::string> folder = checkedFolder(fallback, error);
@@ -138,7 +134,7 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
     }
     if (fd < 0) {
       lockFailed(errno == ELOOP ? std::string("is a symbolic link; remove it")
-                                : "cannot be opened: " + systemReason(errno));
+                                : "cannot be opened: " + systemErrorText(errno));
       return nullptr;
     }
     struct stat info {};
@@ -153,7 +149,7 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
       const int reason = errno;
       ::close(fd);
       if (reason == EWOULDBLOCK) break;  // a program runs: share its blocks
-      lockFailed("cannot be locked: " + systemReason(reason));
+      lockFailed("cannot be locked: " + systemErrorText(reason));
       return nullptr;
     }
     // Locked; but a program ending in order may have removed the file between open and flock.
@@ -187,7 +183,7 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
     char pid[24];
     const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
     if (::ftruncate(b.lockFd_, 0) != 0 || ::pwrite(b.lockFd_, pid, length, 0) != length) {
-      lockFailed("cannot be written: " + systemReason(errno));
+      lockFailed("cannot be written: " + systemErrorText(errno));
       return abandon();
     }
   }

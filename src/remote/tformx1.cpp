@@ -7,7 +7,7 @@ using namespace fgx01;
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{10};
+constexpr std::chrono::milliseconds kMailboxPollInterval{10};
 
 }  // namespace
 
@@ -15,7 +15,7 @@ TFormx1::TFormx1(SharedBlock& mailbox, QWidget* mainWindow, QWidget* parent,
                  std::unique_ptr<PollClock> clock)
     : QWidget(parent),
       FastTimer1(
-          kPollInterval, [this] { return pollOnThread(); }, std::move(clock)),
+          kMailboxPollInterval, [this] { return pollOnThread(); }, std::move(clock)),
       mailbox_(mailbox),
       mainWindow_(mainWindow) {
   // A window of its own that is never shown, not a part of its parent's client area.

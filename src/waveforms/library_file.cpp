@@ -8,24 +8,21 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <system_error>
 #include <utility>
 
+#include "core/ascii_digit.h"
 #include "core/diagnostics.h"
 #include "core/nearest.h"
 #include "core/number_text.h"
 #include "core/safe_file.h"
+#include "core/system_error_text.h"
 
 namespace fgx01 {
 
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool hasDigit(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), isDigit);
+  return std::any_of(text.begin(), text.end(), isAsciiDigit);
 }
 
 struct Count {
@@ -38,7 +35,7 @@ struct Count {
 Count readCount(std::string_view text) {
   Count count;
   for (const char c : text) {
-    if (!isDigit(c)) continue;
+    if (!isAsciiDigit(c)) continue;
     count.wellFormed = true;
     count.value =
         std::min(count.value * 10 + static_cast<std::size_t>(c - '0'), kLibraryMaxSlots + 1);
@@ -100,7 +97,7 @@ std::optional<std::int32_t> integerValue(const std::string& text) {
   // Whole numbers of any length are valid; everything from 256 up is limited to 255 alike.
   std::int32_t value = 0;
   for (; k < text.size(); ++k) {
-    if (!isDigit(text[k])) return std::nullopt;
+    if (!isAsciiDigit(text[k])) return std::nullopt;
     value = std::min(value * 10 + (text[k] - '0'), 256);
   }
   value = negative ? 0 : std::min(value, 255);
@@ -111,10 +108,6 @@ struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-
-std::string systemReason(int error) {
-  return std::generic_category().message(error);
-}
 
 // The lines of text, each without its LF or CR LF, into `handle`; a last line without a line end
 // counts.
@@ -197,7 +190,7 @@ std::string libraryNumberText(std::string_view line, bool decimalMode) {
   std::string text;
   if (!decimalMode) {
     std::copy_if(line.begin(), line.end(), std::back_inserter(text),
-                 [](char c) { return isDigit(c) || c == '-'; });
+                 [](char c) { return isAsciiDigit(c) || c == '-'; });
     return text;
   }
   bool separator = false;
@@ -205,7 +198,7 @@ std::string libraryNumberText(std::string_view line, bool decimalMode) {
   bool signKept = false;
   bool exponentSignKept = false;
   for (const char c : line) {
-    if (isDigit(c)) {
+    if (isAsciiDigit(c)) {
       text += c;
     } else if (c == ',' || c == '.') {
       if (!separator) text += '.';
@@ -315,12 +308,12 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
   }
 
   const int copy = ::dup(intermediateFd);
-  if (copy < 0) return fail(Outcome::IntermediateFileFailed, systemReason(errno));
+  if (copy < 0) return fail(Outcome::IntermediateFileFailed, systemErrorText(errno));
   File out(::fdopen(copy, "w+"));
   if (!out) {
     const int error = errno;
     ::close(copy);
-    return fail(Outcome::IntermediateFileFailed, systemReason(error));
+    return fail(Outcome::IntermediateFileFailed, systemErrorText(error));
   }
 
   LibraryParse state;
@@ -335,18 +328,18 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
   };
   forEachLine(content, [&](std::string_view line) { expandLibraryLine(line, state, sink); });
   if (writeError == 0 && fflush(out.get()) != 0) writeError = errno;
-  if (writeError != 0) return fail(Outcome::IntermediateFileFailed, systemReason(writeError));
+  if (writeError != 0) return fail(Outcome::IntermediateFileFailed, systemErrorText(writeError));
 
   if (libraryFillsTable(state)) {
     if (fseek(out.get(), 0, SEEK_SET) != 0) {
-      return fail(Outcome::IntermediateFileFailed, systemReason(errno));
+      return fail(Outcome::IntermediateFileFailed, systemErrorText(errno));
     }
     // Filled into a copy, so that a failure midway leaves the table as it was.
     auto filled = std::make_unique<SourceSamples>(table);
     SourceTableFiller filler(state, *filled);
     const int backError =
         forEachLine(out.get(), [&filler](std::string_view line) { filler.addLine(line); });
-    if (backError != 0) return fail(Outcome::IntermediateFileFailed, systemReason(backError));
+    if (backError != 0) return fail(Outcome::IntermediateFileFailed, systemErrorText(backError));
     table = *filled;
     result.tableWritten = true;
     if (filler.error()) state.error = true;

@@ -54,7 +54,7 @@ QLabel* label(QWidget* parent, const QString& text, QPoint at) {
   return caption;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, int top) {
+QPushButton* commandButton(QWidget* parent, const QString& caption, int top) {
   auto* push = new QPushButton(caption, parent);
   push->setGeometry(kButtonLeft, top, 81, 25);
   return push;
@@ -146,10 +146,10 @@ void TForm900::buildControls(QWidget* client) {
   Memo1->setTabStopDistance(kColumnWidth);
   Memo1->setPlainText(QString::fromLatin1(kDefaultContents));
 
-  Button2 = button(client, QStringLiteral("Open..."), kMemoTop);
-  Button1 = button(client, QStringLiteral("Run"), kMemoTop + 30);
-  Button3 = button(client, QStringLiteral("Exit"), kMemoTop + 60);
-  Button4 = button(client, QStringLiteral("Next Step"), kMemoTop + 90);
+  Button2 = commandButton(client, QStringLiteral("Open..."), kMemoTop);
+  Button1 = commandButton(client, QStringLiteral("Run"), kMemoTop + 30);
+  Button3 = commandButton(client, QStringLiteral("Exit"), kMemoTop + 60);
+  Button4 = commandButton(client, QStringLiteral("Next Step"), kMemoTop + 90);
   Button4->hide();
   CheckBox1 = new QCheckBox(QStringLiteral("Repeat "), client);
   CheckBox1->move(kButtonLeft, kMemoTop + 122);

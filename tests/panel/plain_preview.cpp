@@ -175,7 +175,7 @@ void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& s
   QPainter painter(&Image6);
   painter.setRenderHint(QPainter::Antialiasing, false);
   drawGrid(painter);
-  const std::vector<QPoint> curve = previewPolyline(tables, state);
+  const std::vector<QPoint> curve = plain::previewPolyline(tables, state);
   if (curve.empty()) return;
   QPen blue(QColor(0, 0, 255));
   blue.setWidth(2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +9,13 @@
 #include "../support/other_user.h"
 
 namespace fgx01 {
+
+// The file's own status, not its link target's (zeroed when it does not exist).
+inline struct stat statOf(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
+}
 
 // A folder of this test alone, mode 0700 like a runtime folder, removed with everything in it.
 class PrivateFolder {

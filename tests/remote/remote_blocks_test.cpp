@@ -16,12 +16,6 @@ namespace fgx01 {
 
 namespace {
 
-struct stat statOf(const std::string& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info;
-}
-
 bool exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;

@@ -20,12 +20,6 @@ namespace {
 
 using Mode = SharedBlock::Mode;
 
-struct stat statOf(const std::string& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info;
-}
-
 // The slot as another process sees it: four bytes of the file, least significant first.
 std::int32_t slotInFile(const std::string& path, std::size_t slot) {
   unsigned char bytes[4] = {};

@@ -109,4 +109,12 @@ inline Bytes levelReport(std::uint8_t offset, std::uint8_t amplitude, std::uint8
   return expectedFrame({14, 5, 0, offset, amplitude, 0, sweepRunning, outputEnabled, kind});
 }
 
+// The reports of the start-up panel, worked out longhand: 1 kHz is 16 x nearest(1000 x 2^28 /
+// 12e6) = 0x057620; Sine at 5 Vpp with the output on; 1000 Hz to 10000 Hz in 10 s, linear.
+inline const Bytes kOneKilohertz = frequencyReport(0x20, 0x76, 0x05);
+inline const Bytes kSineLevel = levelReport(127, 121, 0, 1, 1);
+inline const Bytes kLinearSweep =
+    expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0, 0,
+                   0x20, 0x76, 0x05, 0,    0,    0,    0xA0, 0x0F, 0,    0, 0});
+
 }  // namespace fgx01

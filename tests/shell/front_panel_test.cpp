@@ -11,9 +11,6 @@ namespace fgx01 {
 
 namespace {
 
-const Bytes kOneKilohertz = frequencyReport(0x20, 0x76, 0x05);
-const Bytes kSineLevel = levelReport(127, 121, 0, 1, 1);
-
 TEST_F(FrontPanelTest, SineSendsFrequencyThenLevelAndReleasingItOneLevelPacket) {
   startConnected();
   click(window->GrSpeedButton11);

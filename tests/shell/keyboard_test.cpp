@@ -16,9 +16,6 @@ namespace fgx01 {
 
 namespace {
 
-const Bytes kOneKilohertz = frequencyReport(0x20, 0x76, 0x05);
-const Bytes kSineLevel = levelReport(127, 121, 0, 1, 1);
-
 // The main window driven from the keyboard alone, with help starts recorded instead of launched.
 class KeyboardTest : public FrontPanelTest {
  public:

@@ -37,10 +37,6 @@ constexpr int kSettleTimeoutMs = 5000;
 constexpr long double kSweepFrequencyLimit = 1000000;
 constexpr long double kSweepTimeLimit = 100000;
 
-std::string inQuotes(const std::string& value) {
-  return '"' + value + '"';
-}
-
 std::string shown(const ImageWidget* readout) {
   return readout->lastText().toStdString();
 }

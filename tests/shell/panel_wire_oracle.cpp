@@ -32,10 +32,6 @@ std::string text(const QString& value) {
   return value.toStdString();
 }
 
-std::string inQuotes(const std::string& value) {
-  return '"' + value + '"';
-}
-
 const char* waveformName(WaveformKind kind) {
   switch (kind) {
     case WaveformKind::None:

@@ -119,4 +119,9 @@ std::string hexBytes(const Report& report, std::size_t count);
 std::string describeLevel(const LevelExpectation& expected);
 std::string describeFrequency(const FrequencyExpectation& expected);
 
+// A text as the failure reports quote it.
+inline std::string inQuotes(const std::string& value) {
+  return '"' + value + '"';
+}
+
 }  // namespace fgx01

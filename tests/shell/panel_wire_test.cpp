@@ -135,7 +135,7 @@ std::string failureReport(const Sequence& sequence) {
   std::ostringstream out;
   out << "Seed " << sequence.seed << ": the generator does not hold what the panel shows.\n"
       << "Replay: FGX01_PROPERTY_SEED=" << sequence.seed
-      << " FGX01_PROPERTY_SEQUENCES=1 build-test/tests/shell/panel_wire_tests\n"
+      << " FGX01_PROPERTY_SEQUENCES=1 build-clang/tests/shell/panel_wire_tests\n"
       << "Actions:\n";
   for (std::size_t i = 0; i < sequence.actions.size(); ++i) {
     out << "  " << (i + 1) << ". " << sequence.actions[i] << "\n";

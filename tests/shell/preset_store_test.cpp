@@ -392,7 +392,7 @@ TEST_F(PresetStoreTest, SaveAndClearLeaveTheOtherSlotsAsTheyWere) {
   EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
 }
 
-struct LayoutCase {
+struct PresetLayoutCase {
   const char* situation;
   std::string before;
   int number;
@@ -400,14 +400,15 @@ struct LayoutCase {
   std::string after;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out) {
+void PrintTo(const PresetLayoutCase& c, std::ostream* out) {
   *out << c.situation;
 }
 
-class PresetLayout : public PresetStoreTest, public testing::WithParamInterface<LayoutCase> {};
+class PresetLayout : public PresetStoreTest,
+                     public testing::WithParamInterface<PresetLayoutCase> {};
 
 TEST_P(PresetLayout, OnlyTheSlotsSectionChanges) {
-  const LayoutCase& c = GetParam();
+  const PresetLayoutCase& c = GetParam();
   writeText(filePath_, c.before);
   PresetStore presets = store();
   ASSERT_TRUE(c.save ? presets.save(c.number, trianglePreset()) : presets.clear(c.number));
@@ -422,50 +423,50 @@ const std::string kSlot5 = validSection(5, "five");
 INSTANTIATE_TEST_SUITE_P(
     Files, PresetLayout,
     testing::Values(
-        LayoutCase{"first slot in an empty file", "", 3, true, triangleSection(3)},
-        LayoutCase{"new slot after the others", kSlot1 + kSlot5, 3, true,
-                   kSlot1 + kSlot5 + "\n\n" + triangleSection(3)},
-        LayoutCase{"slot replaced where it stands",
-                   "; my presets\n" + kSlot1 + "[Preset3]\nName=old\nWaveform=2\n" + kSlot5, 3,
-                   true, "; my presets\n" + kSlot1 + triangleSection(3) + kSlot5},
-        LayoutCase{"comments and blank lines after the section stay",
-                   kSlot1 + "[Preset3]\nName=old\n; before five\n\n" + kSlot5, 3, true,
-                   kSlot1 + triangleSection(3) + "; before five\n\n" + kSlot5},
-        LayoutCase{
+        PresetLayoutCase{"first slot in an empty file", "", 3, true, triangleSection(3)},
+        PresetLayoutCase{"new slot after the others", kSlot1 + kSlot5, 3, true,
+                         kSlot1 + kSlot5 + "\n\n" + triangleSection(3)},
+        PresetLayoutCase{"slot replaced where it stands",
+                         "; my presets\n" + kSlot1 + "[Preset3]\nName=old\nWaveform=2\n" + kSlot5,
+                         3, true, "; my presets\n" + kSlot1 + triangleSection(3) + kSlot5},
+        PresetLayoutCase{"comments and blank lines after the section stay",
+                         kSlot1 + "[Preset3]\nName=old\n; before five\n\n" + kSlot5, 3, true,
+                         kSlot1 + triangleSection(3) + "; before five\n\n" + kSlot5},
+        PresetLayoutCase{
             "other programs' sections and unknown keys stay",
             "[Other]\nX = 1\n" + kSlot1 + "Colour=red\n[Preset3]\nName=x\n[Later]\nY=2\n", 3, true,
             "[Other]\nX = 1\n" + kSlot1 + "Colour=red\n" + triangleSection(3) + "[Later]\nY=2\n"},
-        LayoutCase{"section name in another case", "[preset3]\nname=x\n", 3, true,
-                   triangleSection(3)},
-        LayoutCase{"repeated section: the first is replaced, the others go",
-                   "[Preset3]\nName=a\n\n" + kSlot1 + "[Preset3]\nName=b\n\n\n" + kSlot5, 3, true,
-                   triangleSection(3) + "\n" + kSlot1 + kSlot5},
-        LayoutCase{"damaged slot replaced", "[Preset3]\nFrequency=abc\n[broken\nName=\n", 3, true,
-                   triangleSection(3)},
-        LayoutCase{"CR LF line ends", triangleSection(1, "\r\n"), 3, true,
-                   triangleSection(1, "\r\n") + "\r\n\r\n" + triangleSection(3, "\r\n")},
-        LayoutCase{"CR LF file, slot replaced", "[Preset3]\r\nName=x\r\n[Other]\r\nA=1\r\n", 3,
-                   true, triangleSection(3, "\r\n") + "[Other]\r\nA=1\r\n"},
-        LayoutCase{"byte-order mark stays", "\xEF\xBB\xBF[Preset3]\nName=x\n", 3, true,
-                   "\xEF\xBB\xBF" + triangleSection(3)},
-        LayoutCase{"no line end at the end", "[Preset3]\nName=x", 3, true,
-                   triangleSection(3).substr(0, triangleSection(3).size() - 1)},
-        LayoutCase{"NUL bytes elsewhere stay", "[Other]\nA=1\0b\n"s + kSlot1 + "\0"s, 3, true,
-                   "[Other]\nA=1\0b\n"s + kSlot1 + "\0\n\n\n"s + triangleSection(3)},
-        LayoutCase{"cleared between others, with the blank lines after it",
-                   kSlot1 + "\n\n" + triangleSection(3) + "\n\n" + kSlot5, 3, false,
-                   kSlot1 + "\n\n" + kSlot5},
-        LayoutCase{"cleared at the end", kSlot1 + "\n\n" + triangleSection(3), 3, false,
-                   kSlot1 + "\n\n"},
-        LayoutCase{"cleared slot saved again", kSlot1 + "\n\n", 3, true,
-                   kSlot1 + "\n\n" + triangleSection(3)},
-        LayoutCase{"every block of a repeated section cleared",
-                   "[Preset3]\nName=a\n" + kSlot1 + "[preset3]\nName=b\n; kept\n", 3, false,
-                   kSlot1 + "; kept\n"},
-        LayoutCase{"clearing an empty slot changes nothing", kSlot1 + "; end\n", 3, false,
-                   kSlot1 + "; end\n"},
-        LayoutCase{"clearing the only slot leaves an empty file", triangleSection(3), 3, false,
-                   ""}));
+        PresetLayoutCase{"section name in another case", "[preset3]\nname=x\n", 3, true,
+                         triangleSection(3)},
+        PresetLayoutCase{"repeated section: the first is replaced, the others go",
+                         "[Preset3]\nName=a\n\n" + kSlot1 + "[Preset3]\nName=b\n\n\n" + kSlot5, 3,
+                         true, triangleSection(3) + "\n" + kSlot1 + kSlot5},
+        PresetLayoutCase{"damaged slot replaced", "[Preset3]\nFrequency=abc\n[broken\nName=\n", 3,
+                         true, triangleSection(3)},
+        PresetLayoutCase{"CR LF line ends", triangleSection(1, "\r\n"), 3, true,
+                         triangleSection(1, "\r\n") + "\r\n\r\n" + triangleSection(3, "\r\n")},
+        PresetLayoutCase{"CR LF file, slot replaced", "[Preset3]\r\nName=x\r\n[Other]\r\nA=1\r\n",
+                         3, true, triangleSection(3, "\r\n") + "[Other]\r\nA=1\r\n"},
+        PresetLayoutCase{"byte-order mark stays", "\xEF\xBB\xBF[Preset3]\nName=x\n", 3, true,
+                         "\xEF\xBB\xBF" + triangleSection(3)},
+        PresetLayoutCase{"no line end at the end", "[Preset3]\nName=x", 3, true,
+                         triangleSection(3).substr(0, triangleSection(3).size() - 1)},
+        PresetLayoutCase{"NUL bytes elsewhere stay", "[Other]\nA=1\0b\n"s + kSlot1 + "\0"s, 3, true,
+                         "[Other]\nA=1\0b\n"s + kSlot1 + "\0\n\n\n"s + triangleSection(3)},
+        PresetLayoutCase{"cleared between others, with the blank lines after it",
+                         kSlot1 + "\n\n" + triangleSection(3) + "\n\n" + kSlot5, 3, false,
+                         kSlot1 + "\n\n" + kSlot5},
+        PresetLayoutCase{"cleared at the end", kSlot1 + "\n\n" + triangleSection(3), 3, false,
+                         kSlot1 + "\n\n"},
+        PresetLayoutCase{"cleared slot saved again", kSlot1 + "\n\n", 3, true,
+                         kSlot1 + "\n\n" + triangleSection(3)},
+        PresetLayoutCase{"every block of a repeated section cleared",
+                         "[Preset3]\nName=a\n" + kSlot1 + "[preset3]\nName=b\n; kept\n", 3, false,
+                         kSlot1 + "; kept\n"},
+        PresetLayoutCase{"clearing an empty slot changes nothing", kSlot1 + "; end\n", 3, false,
+                         kSlot1 + "; end\n"},
+        PresetLayoutCase{"clearing the only slot leaves an empty file", triangleSection(3), 3,
+                         false, ""}));
 
 // ---- Damaged files ----
 

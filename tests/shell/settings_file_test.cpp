@@ -541,17 +541,18 @@ TEST_F(SettingsFileTest, UnusableFileIsReportedWithItsPath) {
 
 // ---- Bytes the program does not own ----
 
-struct LayoutCase {
+struct SettingsLayoutCase {
   const char* situation;
   std::string before;
   std::string after;  // once Menu/Skin is written as 4
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out) {
+void PrintTo(const SettingsLayoutCase& c, std::ostream* out) {
   *out << c.situation;
 }
 
-class SettingsLayout : public SettingsFileTest, public testing::WithParamInterface<LayoutCase> {};
+class SettingsLayout : public SettingsFileTest,
+                       public testing::WithParamInterface<SettingsLayoutCase> {};
 
 TEST_P(SettingsLayout, OnlyTheValueOfTheKeyChanges) {
   writeText(filePath_, GetParam().before);
@@ -566,50 +567,55 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsLayout,
     testing::Values(
-        LayoutCase{"NUL byte before the section",
-                   "[Other]\nA=1\0hidden\n[Later]\nB=2\n[Menu]\nSkin=3\n"s,
-                   "[Other]\nA=1\0hidden\n[Later]\nB=2\n[Menu]\nSkin=4\n"s},
-        LayoutCase{"NUL bytes after the section", "[Menu]\nSkin=3\n\0\0\0[Other]\nA=1\n"s,
-                   "[Menu]\nSkin=4\n\0\0\0[Other]\nA=1\n"s},
-        LayoutCase{"nothing but NUL bytes", "\0\0\0\0"s, "\0\0\0\0\n\n\n[Menu]\nSkin=4\n"s},
-        LayoutCase{"CR LF line ends", "[Menu]\r\nSkin=3\r\n[Other]\r\nA = 1\r\n",
-                   "[Menu]\r\nSkin=4\r\n[Other]\r\nA = 1\r\n"},
-        LayoutCase{"new key among CR LF line ends", "[Menu]\r\nColor=1\r\n[Other]\r\nA = 1\r\n",
-                   "[Menu]\r\nColor=1\r\nSkin=4\r\n[Other]\r\nA = 1\r\n"},
-        LayoutCase{"new section after CR LF line ends", "[Other]\r\nA = 1\r\n",
-                   "[Other]\r\nA = 1\r\n\r\n\r\n[Menu]\r\nSkin=4\r\n"},
-        LayoutCase{"blanks around key and value", "[Menu]\n  Skin =  3  \n",
-                   "[Menu]\n  Skin =  4  \n"},
-        LayoutCase{"blanks around the section name", "[ Menu ]\t; window\nSkin=3\n",
-                   "[ Menu ]\t; window\nSkin=4\n"},
-        LayoutCase{"lines without an equals sign", "[Other]\njust words\n[Menu]\nSkin=3\nmore\n",
-                   "[Other]\njust words\n[Menu]\nSkin=4\nmore\n"},
-        LayoutCase{"repeated key: the last one is read, so it changes", "[Menu]\nSkin=1\nSkin=3\n",
-                   "[Menu]\nSkin=1\nSkin=4\n"},
-        LayoutCase{"repeated section holding the key",
-                   "[Menu]\nSkin=1\n[Other]\nA=1\n[menu]\nSize=2\n",
-                   "[Menu]\nSkin=4\n[Other]\nA=1\n[menu]\nSize=2\n"},
-        LayoutCase{"repeated section without the key",
-                   "[Menu]\nA=1\n[Other]\nB=1\n[Menu]\nC=2\n\n; note\n",
-                   "[Menu]\nA=1\n[Other]\nB=1\n[Menu]\nC=2\nSkin=4\n\n; note\n"},
-        LayoutCase{"bytes that are not UTF-8 and a byte-order mark",
-                   "\xEF\xBB\xBF[Names]\nOld=caf\xE9\n\xFF\xFE=\x80\n[Menu]\nSkin=3\n",
-                   "\xEF\xBB\xBF[Names]\nOld=caf\xE9\n\xFF\xFE=\x80\n[Menu]\nSkin=4\n"},
-        LayoutCase{"byte-order mark right before the section", "\xEF\xBB\xBF[Menu]\nSkin=3\n",
-                   "\xEF\xBB\xBF[Menu]\nSkin=4\n"},
-        LayoutCase{"no line end after the value", "[Menu]\nSkin=3", "[Menu]\nSkin=4"},
-        LayoutCase{"no line end after the last key", "[Menu]\nColor=1", "[Menu]\nColor=1\nSkin=4"},
-        LayoutCase{"empty value", "[Menu]\nSkin=\n[Other]\nA=1\n",
-                   "[Menu]\nSkin=4\n[Other]\nA=1\n"},
-        LayoutCase{"the key only in a comment", "[Menu]\n;Skin=3\n", "[Menu]\nSkin=4\n;Skin=3\n"},
-        LayoutCase{"the key only in another section", "[Other]\nSkin=3\n",
-                   "[Other]\nSkin=3\n\n\n[Menu]\nSkin=4\n"},
-        LayoutCase{"blank lines already at the end", "[Other]\nA=1\n\n\n",
-                   "[Other]\nA=1\n\n\n[Menu]\nSkin=4\n"},
+        SettingsLayoutCase{"NUL byte before the section",
+                           "[Other]\nA=1\0hidden\n[Later]\nB=2\n[Menu]\nSkin=3\n"s,
+                           "[Other]\nA=1\0hidden\n[Later]\nB=2\n[Menu]\nSkin=4\n"s},
+        SettingsLayoutCase{"NUL bytes after the section", "[Menu]\nSkin=3\n\0\0\0[Other]\nA=1\n"s,
+                           "[Menu]\nSkin=4\n\0\0\0[Other]\nA=1\n"s},
+        SettingsLayoutCase{"nothing but NUL bytes", "\0\0\0\0"s, "\0\0\0\0\n\n\n[Menu]\nSkin=4\n"s},
+        SettingsLayoutCase{"CR LF line ends", "[Menu]\r\nSkin=3\r\n[Other]\r\nA = 1\r\n",
+                           "[Menu]\r\nSkin=4\r\n[Other]\r\nA = 1\r\n"},
+        SettingsLayoutCase{"new key among CR LF line ends",
+                           "[Menu]\r\nColor=1\r\n[Other]\r\nA = 1\r\n",
+                           "[Menu]\r\nColor=1\r\nSkin=4\r\n[Other]\r\nA = 1\r\n"},
+        SettingsLayoutCase{"new section after CR LF line ends", "[Other]\r\nA = 1\r\n",
+                           "[Other]\r\nA = 1\r\n\r\n\r\n[Menu]\r\nSkin=4\r\n"},
+        SettingsLayoutCase{"blanks around key and value", "[Menu]\n  Skin =  3  \n",
+                           "[Menu]\n  Skin =  4  \n"},
+        SettingsLayoutCase{"blanks around the section name", "[ Menu ]\t; window\nSkin=3\n",
+                           "[ Menu ]\t; window\nSkin=4\n"},
+        SettingsLayoutCase{"lines without an equals sign",
+                           "[Other]\njust words\n[Menu]\nSkin=3\nmore\n",
+                           "[Other]\njust words\n[Menu]\nSkin=4\nmore\n"},
+        SettingsLayoutCase{"repeated key: the last one is read, so it changes",
+                           "[Menu]\nSkin=1\nSkin=3\n", "[Menu]\nSkin=1\nSkin=4\n"},
+        SettingsLayoutCase{"repeated section holding the key",
+                           "[Menu]\nSkin=1\n[Other]\nA=1\n[menu]\nSize=2\n",
+                           "[Menu]\nSkin=4\n[Other]\nA=1\n[menu]\nSize=2\n"},
+        SettingsLayoutCase{"repeated section without the key",
+                           "[Menu]\nA=1\n[Other]\nB=1\n[Menu]\nC=2\n\n; note\n",
+                           "[Menu]\nA=1\n[Other]\nB=1\n[Menu]\nC=2\nSkin=4\n\n; note\n"},
+        SettingsLayoutCase{"bytes that are not UTF-8 and a byte-order mark",
+                           "\xEF\xBB\xBF[Names]\nOld=caf\xE9\n\xFF\xFE=\x80\n[Menu]\nSkin=3\n",
+                           "\xEF\xBB\xBF[Names]\nOld=caf\xE9\n\xFF\xFE=\x80\n[Menu]\nSkin=4\n"},
+        SettingsLayoutCase{"byte-order mark right before the section",
+                           "\xEF\xBB\xBF[Menu]\nSkin=3\n", "\xEF\xBB\xBF[Menu]\nSkin=4\n"},
+        SettingsLayoutCase{"no line end after the value", "[Menu]\nSkin=3", "[Menu]\nSkin=4"},
+        SettingsLayoutCase{"no line end after the last key", "[Menu]\nColor=1",
+                           "[Menu]\nColor=1\nSkin=4"},
+        SettingsLayoutCase{"empty value", "[Menu]\nSkin=\n[Other]\nA=1\n",
+                           "[Menu]\nSkin=4\n[Other]\nA=1\n"},
+        SettingsLayoutCase{"the key only in a comment", "[Menu]\n;Skin=3\n",
+                           "[Menu]\nSkin=4\n;Skin=3\n"},
+        SettingsLayoutCase{"the key only in another section", "[Other]\nSkin=3\n",
+                           "[Other]\nSkin=3\n\n\n[Menu]\nSkin=4\n"},
+        SettingsLayoutCase{"blank lines already at the end", "[Other]\nA=1\n\n\n",
+                           "[Other]\nA=1\n\n\n[Menu]\nSkin=4\n"},
         // SimpleIni takes the line after a "[" without "]" as part of a section name, so the
         // value is not edited in place but given a block of its section of its own.
-        LayoutCase{"section line without its bracket before the key", "[Menu]\n[broken\nSkin=3\n",
-                   "[Menu]\n[broken\nSkin=3\n\n\n[Menu]\nSkin=4\n"}));
+        SettingsLayoutCase{"section line without its bracket before the key",
+                           "[Menu]\n[broken\nSkin=3\n",
+                           "[Menu]\n[broken\nSkin=3\n\n\n[Menu]\nSkin=4\n"}));
 
 TEST_F(SettingsFileTest, NulByteHidesNothingFromReading) {
   writeText(filePath_, "[Menu]\nSkin=3\n\0[Calibration]\nOffset=7\n\0\0Gain_1=8\n"s);

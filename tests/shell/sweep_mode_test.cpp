@@ -7,9 +7,6 @@ namespace {
 
 using SweepModeTest = FrontPanelTest;
 
-const Bytes kLinearSweep =
-    expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0, 0,
-                   0x20, 0x76, 0x05, 0,    0,    0,    0xA0, 0x0F, 0,    0, 0});
 const Bytes kLogarithmicSweep =
     expectedFrame({14,   2,    0,    0x10, 0x71, 0x73, 0x2A, 0x19, 0, 0, 0,
                    0x20, 0x76, 0x05, 0,    0,    0,    0xF4, 0x01, 0, 0, 2});

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{"triangle 5 V", WaveformKind::Triangle, 5, 64, 191},
                       SpanCase{"triangle 0 V", WaveformKind::Triangle, 0, 127, 127}));
 
-struct EntryCase {
+struct PreviewEntryCase {
   const char* situation;
   WaveformKind kind;
   double volts;
@@ -89,14 +89,14 @@ struct EntryCase {
   std::int32_t expected;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* out) {
+void PrintTo(const PreviewEntryCase& c, std::ostream* out) {
   *out << c.situation;
 }
 
-class PreviewEntry : public ::testing::TestWithParam<EntryCase> {};
+class PreviewEntry : public ::testing::TestWithParam<PreviewEntryCase> {};
 
 TEST_P(PreviewEntry, WorkedValue) {
-  const EntryCase& c = GetParam();
+  const PreviewEntryCase& c = GetParam();
   WaveformTables tables;
   selectSource(tables, c.kind);
   laske(tables, stateFor(c.kind, c.volts), {});
@@ -109,19 +109,19 @@ TEST_P(PreviewEntry, WorkedValue) {
 // 37.698 for the library waveform. At 2 V, q = 0.2: 25.4 + 127.5 = 152.9.
 INSTANTIATE_TEST_SUITE_P(
     Positions, PreviewEntry,
-    ::testing::Values(EntryCase{"sine start", WaveformKind::Sine, 10, 0, 128},
-                      EntryCase{"sine eighth", WaveformKind::Sine, 10, 1024, 217},
-                      EntryCase{"sine peak", WaveformKind::Sine, 10, 2048, 254},
-                      EntryCase{"sine trough", WaveformKind::Sine, 10, 6144, 0},
-                      EntryCase{"sine second period", WaveformKind::Sine, 10, 8192 + 2048, 254},
-                      EntryCase{"sine fourth period trough", WaveformKind::Sine, 10,
-                                3 * 8192 + 6144, 0},
-                      EntryCase{"sine peak 2 V", WaveformKind::Sine, 2, 2048, 153},
-                      EntryCase{"library start", WaveformKind::Library, 10, 0, 128},
-                      EntryCase{"library peak stored low", WaveformKind::Library, 10, 2048, 0},
-                      EntryCase{"library trough stored high", WaveformKind::Library, 10, 6144, 254},
-                      EntryCase{"library eighth", WaveformKind::Library, 10, 1024, 38},
-                      EntryCase{"triangle start", WaveformKind::Triangle, 10, 0, 0}));
+    ::testing::Values(
+        PreviewEntryCase{"sine start", WaveformKind::Sine, 10, 0, 128},
+        PreviewEntryCase{"sine eighth", WaveformKind::Sine, 10, 1024, 217},
+        PreviewEntryCase{"sine peak", WaveformKind::Sine, 10, 2048, 254},
+        PreviewEntryCase{"sine trough", WaveformKind::Sine, 10, 6144, 0},
+        PreviewEntryCase{"sine second period", WaveformKind::Sine, 10, 8192 + 2048, 254},
+        PreviewEntryCase{"sine fourth period trough", WaveformKind::Sine, 10, 3 * 8192 + 6144, 0},
+        PreviewEntryCase{"sine peak 2 V", WaveformKind::Sine, 2, 2048, 153},
+        PreviewEntryCase{"library start", WaveformKind::Library, 10, 0, 128},
+        PreviewEntryCase{"library peak stored low", WaveformKind::Library, 10, 2048, 0},
+        PreviewEntryCase{"library trough stored high", WaveformKind::Library, 10, 6144, 254},
+        PreviewEntryCase{"library eighth", WaveformKind::Library, 10, 1024, 38},
+        PreviewEntryCase{"triangle start", WaveformKind::Triangle, 10, 0, 0}));
 
 struct SquareLevels {
   double volts;

@@ -12,17 +12,17 @@ namespace {
 
 constexpr std::int16_t kMarker = 12345;
 
-struct EntryCase {
+struct SineEntryCase {
   const char* situation;
   std::size_t index;
   std::int16_t expected;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* out) {
+void PrintTo(const SineEntryCase& c, std::ostream* out) {
   *out << c.situation;
 }
 
-class SineEntry : public ::testing::TestWithParam<EntryCase> {};
+class SineEntry : public ::testing::TestWithParam<SineEntryCase> {};
 
 TEST_P(SineEntry, WorkedValue) {
   WaveformTables tables;
@@ -31,12 +31,12 @@ TEST_P(SineEntry, WorkedValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Period, SineEntry,
-                         ::testing::Values(EntryCase{"start", 0, 0},
-                                           EntryCase{"eighth", 4000, 23169},
-                                           EntryCase{"quarter", 8000, 32766},
-                                           EntryCase{"half", 16000, 0},
-                                           EntryCase{"three quarters", 24000, -32766},
-                                           EntryCase{"start of next period", 32000, 0}));
+                         ::testing::Values(SineEntryCase{"start", 0, 0},
+                                           SineEntryCase{"eighth", 4000, 23169},
+                                           SineEntryCase{"quarter", 8000, 32766},
+                                           SineEntryCase{"half", 16000, 0},
+                                           SineEntryCase{"three quarters", 24000, -32766},
+                                           SineEntryCase{"start of next period", 32000, 0}));
 
 TEST(SineCount, SetsValidAndLeavesTheTailAlone) {
   WaveformTables tables;
