@@ -46,8 +46,6 @@ class CaptureFileBusTest : public ::testing::Test {
   fs::path dir_;
 };
 
-}  // namespace
-
 TEST_F(CaptureFileBusTest, ListsOneGeneratorAtTheFilePath) {
   const std::string file = (dir_ / "capture.bin").string();
   CaptureFileBus bus(file);
@@ -164,8 +162,6 @@ TEST_F(CaptureFileBusTest, ClosedHandleNoLongerWrites) {
 
 // ---- Capture paths that are no regular files ----
 
-namespace {
-
 struct SpecialCaptureCase {
   const char* situation;
   // Puts the special file at `path`; may leave a descriptor in `held` for the test to close.
@@ -238,8 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCaptureCase{"folder",
                            [](const fs::path& path, int&) { fs::create_directory(path); }}));
 
-}  // namespace
-
 TEST_F(CaptureFileBusTest, LinkToARegularFileAppendsToItsTarget) {
   const fs::path target = dir_ / "target.bin";
   {
@@ -277,5 +271,7 @@ TEST_F(CaptureFileBusTest, CheckNamesTheReasonForAMissingFolder) {
   EXPECT_EQ(usable.reason(), "cannot open " + file + ": " + std::strerror(ENOENT));
   EXPECT_FALSE(fs::exists(file));
 }
+
+}  // namespace
 
 }  // namespace fgx01

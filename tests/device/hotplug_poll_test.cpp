@@ -51,8 +51,6 @@ class PollWatcherTest : public ::testing::Test {
   std::unique_ptr<QSignalSpy> removed;
 };
 
-}  // namespace
-
 TEST_F(PollWatcherTest, WhatWasListedAtStartIsNeverAnnounced) {
   startWith({"/dev/hidraw0", "/dev/hidraw3"});
   ASSERT_TRUE(waitForTicks(4));
@@ -110,6 +108,8 @@ TEST_F(PollWatcherTest, AnInterfaceThatMovesWithinATickIsRemovedThenAdded) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }));
   EXPECT_EQ(order, (std::vector<QByteArray>{"removed /dev/hidraw4", "added"}));
 }
+
+}  // namespace
 
 }  // namespace fgx01
 

@@ -55,8 +55,6 @@ class UdevControlTest : public ::testing::Test {
   RecordingHidBus bus;
 };
 
-}  // namespace
-
 TEST_F(UdevControlTest, UdevRunsWhenItsControlFileExists) {
   ASSERT_TRUE(folder.isValid());
   EXPECT_FALSE(udevIsRunning(controlPath().c_str()));
@@ -79,5 +77,7 @@ TEST_F(UdevControlTest, WithUdevRunningAMonitorWatches) {
   EXPECT_NE(qobject_cast<const UdevWatcher*>(watcher.get()), nullptr);
   EXPECT_EQ(bus.enumerateCalls, 0);
 }
+
+}  // namespace
 
 }  // namespace fgx01

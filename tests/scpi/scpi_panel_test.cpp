@@ -112,8 +112,6 @@ Bytes frequencyAt100k() {
   return frequencyReport(0x20, 0x22, 0x22, 0x02);
 }
 
-}  // namespace
-
 struct SettingCase {
   const char* name;
   std::vector<std::string> before;
@@ -285,5 +283,7 @@ TEST_F(ScpiPanelTest, CarriageReturnsAndTwoQueriesOnALine) {
   EXPECT_EQ(ask("*IDN?;*TST?\r"), "Brastel,FGX01,0," FGX01_VERSION ";0");
   EXPECT_EQ(ask("syst:vers?"), "1999.0");
 }
+
+}  // namespace
 
 }  // namespace fgx01
