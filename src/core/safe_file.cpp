@@ -13,9 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+#include "core/system_error_text.h"
 
 namespace fgx01 {
 
@@ -147,7 +148,7 @@ std::string FileProblem::reason() const {
     case Kind::None:
       return {};
     case Kind::System:
-      return std::generic_category().message(error);
+      return systemErrorText(error);
     case Kind::NotRegularFile:
       return "Not a regular file";
     case Kind::TooLarge:
