@@ -9,7 +9,7 @@ namespace fgx01 {
 // at the log. Plain C++, so that the Qt-free libraries can report; the Qt side routes the lines
 // to its logging categories.
 
-enum class DiagnosticArea { Hid, Settings, Remote, Files };
+enum class DiagnosticArea { Hid, Settings, Remote, Files, Scpi };
 
 using DiagnosticSink = void (*)(DiagnosticArea area, std::string_view what);
 

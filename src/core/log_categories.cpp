@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(lcHid, "fgx01.hid", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcSettings, "fgx01.settings", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcRemote, "fgx01.remote", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcFiles, "fgx01.files", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcScpi, "fgx01.scpi", QtCriticalMsg)
 
 namespace {
 
@@ -24,6 +25,8 @@ Category categoryOf(DiagnosticArea area) {
       return lcSettings;
     case DiagnosticArea::Remote:
       return lcRemote;
+    case DiagnosticArea::Scpi:
+      return lcScpi;
     case DiagnosticArea::Files:
       break;
   }

@@ -1,6 +1,7 @@
 #include "scpi/scpi_connection.h"
 
 #include <QPointer>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,19 +17,20 @@ constexpr int kInputBufferOverrun = -363;
 
 }  // namespace
 
-ScpiConnection::ScpiConnection(QTcpSocket* socket, ScpiInstrument& instrument, HidLink& link)
-    : socket_(socket), instrument_(instrument), link_(link) {
-  socket_->setParent(this);
-  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  connect(socket_, &QTcpSocket::readyRead, this, &ScpiConnection::readInput);
+ScpiConnection::ScpiConnection(std::unique_ptr<ClientSocket> socket, ScpiInstrument& instrument,
+                               HidLink& link)
+    : socket_(std::move(socket)), instrument_(instrument), link_(link) {
+  connect(socket_.get(), &ClientSocket::received, this, &ScpiConnection::readInput);
+  connect(socket_.get(), &ClientSocket::finishedSending, this, &ScpiConnection::peerFinished);
+  // The server removes a closed connection when it next looks.
+  connect(socket_.get(), &ClientSocket::closedNow, this, &ScpiConnection::inputReady);
 }
 
 ScpiConnection::~ScpiConnection() {
   instrument_.connectionClosed(status_);
 }
 
-void ScpiConnection::readInput() {
-  const QByteArray bytes = socket_->readAll();
+void ScpiConnection::readInput(std::string_view bytes) {
   for (const char c : bytes) {
     if (droppingLine_) {
       if (c == '\n') droppingLine_ = false;
@@ -48,10 +50,20 @@ void ScpiConnection::readInput() {
   emit inputReady();
 }
 
+void ScpiConnection::peerFinished() {
+  // The end of the stream ends the last message, as END would on a bus.
+  if (!droppingLine_ && lineLength_ > 0) input_ += '\n';
+  lineLength_ = 0;
+  emit inputReady();
+}
+
 bool ScpiConnection::runOneMessage() {
-  if (replyHeld_) return false;
+  if (replyHeld_ || socket_->closed()) return false;
   const std::size_t end = input_.find('\n');
-  if (end == std::string::npos) return false;
+  if (end == std::string::npos) {
+    if (socket_->peerFinished()) socket_->closeWhenSent();
+    return false;
+  }
   std::string line = input_.substr(0, end);
   input_.erase(0, end + 1);
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -97,7 +109,7 @@ void ScpiConnection::runMessage(std::string_view line) {
 }
 
 void ScpiConnection::send(const std::string& reply) {
-  socket_->write(QByteArray::fromStdString(reply + '\n'));
+  socket_->send(reply + '\n');
 }
 
 }  // namespace fgx01

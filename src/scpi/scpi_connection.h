@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QTcpSocket>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "scpi/client_socket.h"
 #include "scpi/scpi_status.h"
 
 namespace fgx01 {
@@ -15,31 +16,37 @@ class ScpiInstrument;
 // One SCPI client: splits its input into messages at LF (a CR before the LF is dropped), runs
 // each message's units in order and answers the queries of a message in one line, joined with
 // ";". A line longer than kLineLimit is dropped with -363. A message with *OPC? holds its reply,
-// and the client's next input, until every report it caused has reached the generator.
+// and the client's next input, until every report it caused has reached the generator. When the
+// client has finished sending, what it sent before still runs, the last line also without its
+// LF, and every reply goes out before the connection closes.
 class ScpiConnection : public QObject {
   Q_OBJECT
 
  public:
   static constexpr std::size_t kLineLimit = 64 * 1024;
 
-  ScpiConnection(QTcpSocket* socket, ScpiInstrument& instrument, HidLink& link);
+  ScpiConnection(std::unique_ptr<ClientSocket> socket, ScpiInstrument& instrument, HidLink& link);
   ~ScpiConnection() override;
 
   // Runs the first complete message waiting; false when there is none (or the reply of the
-  // last one still waits for the generator).
+  // last one still waits for the generator). A client that has finished sending is closed once
+  // nothing of it is left to run.
   bool runOneMessage();
-  bool closed() const { return socket_->state() == QAbstractSocket::UnconnectedState; }
+  // Still sending: counts toward the server's limit of clients.
+  bool live() const { return !socket_->peerHasFinished(); }
+  bool closed() const { return socket_->closed(); }
 
  signals:
   // Input came, or a held reply went out: there may be a message to run.
   void inputReady();
 
  private:
-  void readInput();
+  void readInput(std::string_view bytes);
+  void peerFinished();
   void runMessage(std::string_view line);
   void send(const std::string& reply);
 
-  QTcpSocket* socket_;
+  std::unique_ptr<ClientSocket> socket_;
   ScpiInstrument& instrument_;
   HidLink& link_;
   scpi::Status status_;

@@ -2,20 +2,17 @@
 
 #include <unistd.h>
 
-#include <QTcpSocket>
 #include <algorithm>
 
 #include "core/diagnostics.h"
+#include "scpi/client_acceptor.h"
+#include "scpi/client_socket.h"
 #include "scpi/scpi_connection.h"
-#include "scpi/socket_owner.h"
 
 namespace fgx01 {
 
 ScpiServer::ScpiServer(ScpiInstrument& instrument, HidLink& link, QObject* parent)
-    : QObject(parent), instrument_(instrument), link_(link) {
-  server_.setMaxPendingConnections(kMaxClients);
-  connect(&server_, &QTcpServer::newConnection, this, &ScpiServer::acceptClients);
-}
+    : QObject(parent), instrument_(instrument), link_(link) {}
 
 ScpiServer::~ScpiServer() = default;
 
@@ -25,10 +22,16 @@ Result<quint16> ScpiServer::listen(const QHostAddress& address, quint16 port) {
     return Failure{address.toString().toStdString() + ":" + std::to_string(port) + ": " +
                    server_.errorString().toStdString()};
   }
+  server_.pauseAccepting();
+  acceptor_ =
+      std::make_unique<ClientAcceptor>(static_cast<int>(server_.socketDescriptor()), [this] {
+        QMetaObject::invokeMethod(this, &ScpiServer::acceptClients, Qt::QueuedConnection);
+      });
   return server_.serverPort();
 }
 
 void ScpiServer::close() {
+  acceptor_.reset();
   server_.close();
   // Not under a message that is running: the connections go once it has finished.
   if (running_) {
@@ -39,38 +42,35 @@ void ScpiServer::close() {
 }
 
 void ScpiServer::acceptClients() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    // Closed connections are removed between messages only, never under a running one.
-    const auto open = std::count_if(connections_.begin(), connections_.end(),
-                                    [](const auto& c) { return !c->closed(); });
-    if (open >= kMaxClients || !mayConnect(*socket)) {
-      socket->disconnectFromHost();
-      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  if (!acceptor_) return;
+  for (const ClientAcceptor::Client& client : acceptor_->take()) {
+    auto socket = std::make_unique<ClientSocket>(client.descriptor);
+    // On loopback, only programs of this user may drive the generator, as with the
+    // remote-control blocks in the user's own folder: a loopback port is open to every user.
+    if (client.loopback && client.owner != ::geteuid()) {
+      reportFailure(DiagnosticArea::Scpi,
+                    "refused the SCPI client " + socket->peerText() +
+                        (client.owner ? " of user " + std::to_string(*client.owner)
+                                      : std::string(" of no known user")) +
+                        ": only the user running the program may drive the generator");
       continue;
     }
-    auto connection = std::make_unique<ScpiConnection>(socket, instrument_, link_);
+    // Closed connections are removed between messages only, never under a running one.
+    const auto live = std::count_if(connections_.begin(), connections_.end(),
+                                    [](const auto& c) { return c->live(); });
+    if (live >= kMaxClients) {
+      reportFailure(DiagnosticArea::Scpi, "refused the SCPI client " + socket->peerText() + ": " +
+                                              std::to_string(kMaxClients) +
+                                              " clients are connected already");
+      continue;
+    }
+    auto connection = std::make_unique<ScpiConnection>(std::move(socket), instrument_, link_);
+    // Queued: the connection may be in the middle of a message when its client's bytes come or
+    // its socket closes.
     connect(connection.get(), &ScpiConnection::inputReady, this, &ScpiServer::runPendingInput,
             Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-      // Not at once: the connection may be in the middle of a message.
-      QMetaObject::invokeMethod(this, &ScpiServer::runPendingInput, Qt::QueuedConnection);
-    });
     connections_.push_back(std::move(connection));
   }
-}
-
-// On loopback, only programs of this user may drive the generator, as with the remote-control
-// blocks in the user's own folder: a loopback port is open to every user of the machine.
-bool ScpiServer::mayConnect(const QTcpSocket& socket) const {
-  if (!socket.peerAddress().isLoopback()) return true;
-  const std::optional<unsigned> owner = tcpClientOwner(socket.peerPort(), server_.serverPort());
-  if (owner == ::geteuid()) return true;
-  reportFailure(
-      DiagnosticArea::Remote,
-      "refused an SCPI connection from port " + std::to_string(socket.peerPort()) +
-          (owner ? " of user " + std::to_string(*owner) : std::string(" of no known user")) +
-          ": only the user running the program may drive the generator");
-  return false;
 }
 
 void ScpiServer::runPendingInput() {

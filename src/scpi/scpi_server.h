@@ -11,6 +11,8 @@
 
 namespace fgx01 {
 
+class ClientAcceptor;
+class ClientSocket;
 class HidLink;
 class ScpiConnection;
 class ScpiInstrument;
@@ -18,7 +20,8 @@ class ScpiInstrument;
 // SCPI over a raw TCP socket (VISA "TCPIP::host::port::SOCKET"), on the GUI thread. Each client
 // has its own path, error queue and status; a message of one client runs whole before any other
 // input is looked at, also when the engine lets the event loop run in the middle of an apply.
-// On loopback only the user running the program may connect.
+// On loopback only the user running the program may connect. Only clients still sending count
+// toward kMaxClients: one that has finished is served to its end beside them.
 class ScpiServer : public QObject {
   Q_OBJECT
 
@@ -41,11 +44,12 @@ class ScpiServer : public QObject {
 
  private:
   void acceptClients();
-  bool mayConnect(const QTcpSocket& socket) const;
 
   ScpiInstrument& instrument_;
   HidLink& link_;
+  // Binds and listens (and says why it cannot); the acceptor takes the clients.
   QTcpServer server_;
+  std::unique_ptr<ClientAcceptor> acceptor_;
   std::vector<std::unique_ptr<ScpiConnection>> connections_;
   bool running_ = false;
   bool closeRequested_ = false;
