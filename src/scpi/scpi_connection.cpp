@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "device/hid_link.h"
 #include "scpi/scpi_instrument.h"
+#include "scpi/scpi_numbers.h"
 #include "scpi/scpi_parser.h"
 
 namespace fgx01 {
@@ -58,7 +58,7 @@ void ScpiConnection::peerFinished() {
 }
 
 bool ScpiConnection::runOneMessage() {
-  if (replyHeld_ || socket_->closed()) return false;
+  if (message_ || socket_->closed()) return false;
   const std::size_t end = input_.find('\n');
   if (end == std::string::npos) {
     if (socket_->peerFinished()) socket_->closeWhenSent();
@@ -67,49 +67,62 @@ bool ScpiConnection::runOneMessage() {
   std::string line = input_.substr(0, end);
   input_.erase(0, end + 1);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  runMessage(line);
+  message_ = RunningMessage{scpi::parseMessage(line)};
+  continueMessage();
   return true;
 }
 
-void ScpiConnection::runMessage(std::string_view line) {
-  const scpi::Message message = scpi::parseMessage(line);
-  std::vector<std::string> replies;
-  bool waitForWrites = false;
-  for (const scpi::Unit& unit : message.units) {
-    if (unit.command == scpi::Command::Opc && !unit.query) {
-      // Complete once the reports so far have reached the generator.
-      link_.whenWritten([connection = QPointer<ScpiConnection>(this)] {
-        if (connection) connection->status_.operationComplete();
-      });
+void ScpiConnection::continueMessage() {
+  while (message_->next < message_->parsed.units.size()) {
+    const scpi::Unit& unit = message_->parsed.units[message_->next++];
+    // *OPC, *OPC? and *WAI take effect once every report so far has reached the generator; the
+    // units after them wait, so that their effect is seen in message order.
+    if (unit.command == scpi::Command::Opc || unit.command == scpi::Command::Wai) {
+      if (!waitForWrites(unit)) return;
       continue;
     }
-    if (unit.command == scpi::Command::Opc) waitForWrites = true;
     if (std::optional<std::string> reply = instrument_.run(unit, status_)) {
-      replies.push_back(std::move(*reply));
+      message_->replies.push_back(std::move(*reply));
     }
   }
-  if (message.error) status_.pushError(message.error->code, message.error->text);
-  if (replies.empty()) return;
-  std::string joined;
-  for (const std::string& reply : replies) {
-    if (!joined.empty()) joined += ';';
-    joined += reply;
+  if (message_->parsed.error) {
+    status_.pushError(message_->parsed.error->code, message_->parsed.error->text);
   }
-  if (!waitForWrites) {
+  if (!message_->replies.empty()) {
+    std::string joined;
+    for (const std::string& reply : message_->replies) {
+      if (!joined.empty()) joined += ';';
+      joined += reply;
+    }
     send(joined);
-    return;
   }
-  replyHeld_ = true;
-  link_.whenWritten([connection = QPointer<ScpiConnection>(this), joined] {
-    if (!connection) return;
-    connection->replyHeld_ = false;
-    connection->send(joined);
-    emit connection->inputReady();
+  message_.reset();
+}
+
+bool ScpiConnection::waitForWrites(const scpi::Unit& unit) {
+  const bool opc = unit.command == scpi::Command::Opc;
+  const bool query = unit.query;
+  waitingForWrites_ = true;
+  askingForWrites_ = true;
+  link_.whenWritten([connection = QPointer<ScpiConnection>(this), opc, query] {
+    if (connection) connection->writesDone(opc, query);
   });
+  askingForWrites_ = false;
+  return !waitingForWrites_;
+}
+
+void ScpiConnection::writesDone(bool opc, bool query) {
+  if (opc && !query) status_.operationComplete();
+  if (opc && query) message_->replies.emplace_back("1");
+  waitingForWrites_ = false;
+  // Done at once: the loop that asked goes on by itself.
+  if (askingForWrites_) return;
+  continueMessage();
+  emit inputReady();
 }
 
 void ScpiConnection::send(const std::string& reply) {
-  socket_->send(reply + '\n');
+  socket_->send(scpi::asciiResponse(reply) + '\n');
 }
 
 }  // namespace fgx01

@@ -2,10 +2,13 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scpi/client_socket.h"
+#include "scpi/scpi_command.h"
 #include "scpi/scpi_status.h"
 
 namespace fgx01 {
@@ -15,8 +18,9 @@ class ScpiInstrument;
 
 // One SCPI client: splits its input into messages at LF (a CR before the LF is dropped), runs
 // each message's units in order and answers the queries of a message in one line, joined with
-// ";". A line longer than kLineLimit is dropped with -363. A message with *OPC? holds its reply,
-// and the client's next input, until every report it caused has reached the generator. When the
+// ";". A line longer than kLineLimit is dropped with -363. At *OPC, *OPC? and *WAI the rest of the
+// message, and the client's next input, wait until every report so far has reached the
+// generator. Replies are printable ASCII: other bytes are written as \xHH. When the
 // client has finished sending, what it sent before still runs, the last line also without its
 // LF, and every reply goes out before the connection closes.
 class ScpiConnection : public QObject {
@@ -28,8 +32,8 @@ class ScpiConnection : public QObject {
   ScpiConnection(std::unique_ptr<ClientSocket> socket, ScpiInstrument& instrument, HidLink& link);
   ~ScpiConnection() override;
 
-  // Runs the first complete message waiting; false when there is none (or the reply of the
-  // last one still waits for the generator). A client that has finished sending is closed once
+  // Runs the first complete message waiting; false when there is none (or the last one still
+  // waits for the generator). A client that has finished sending is closed once
   // nothing of it is left to run.
   bool runOneMessage();
   // Still sending: counts toward the server's limit of clients.
@@ -43,7 +47,17 @@ class ScpiConnection : public QObject {
  private:
   void readInput(std::string_view bytes);
   void peerFinished();
-  void runMessage(std::string_view line);
+  // A message being run: its units, the next to run, and the replies so far.
+  struct RunningMessage {
+    scpi::Message parsed;
+    std::size_t next = 0;
+    std::vector<std::string> replies = {};
+  };
+
+  void continueMessage();
+  // Waits for the reports so far to reach the generator; true when they had already.
+  bool waitForWrites(const scpi::Unit& unit);
+  void writesDone(bool opc, bool query);
   void send(const std::string& reply);
 
   std::unique_ptr<ClientSocket> socket_;
@@ -53,7 +67,9 @@ class ScpiConnection : public QObject {
   std::string input_;
   std::size_t lineLength_ = 0;  // of the unfinished line at the end of input_
   bool droppingLine_ = false;   // the rest of an over-long line
-  bool replyHeld_ = false;
+  std::optional<RunningMessage> message_;
+  bool waitingForWrites_ = false;
+  bool askingForWrites_ = false;  // inside HidLink::whenWritten, which may answer at once
 };
 
 }  // namespace fgx01

@@ -19,4 +19,8 @@ std::string nr1(long long value);
 // String response data: the text in double quotes, a double quote in it doubled.
 std::string quoted(std::string_view text);
 
+// A response line as it goes out: printable ASCII, which every client decodes; any other byte (a
+// file name's "é", a line feed) is written as \xHH, so "/tmp/été" is "/tmp/\xC3\xA9t\xC3\xA9".
+std::string asciiResponse(std::string_view text);
+
 }  // namespace fgx01::scpi
