@@ -9,6 +9,9 @@ namespace fgx01 {
 
 // Every frequency number is scaled to the generator's 12 MHz reference.
 inline constexpr long double kReferenceFrequencyHz = 12000000.0L;
+// The frequency of the smallest frequency word but 0, 16: about 0.0447 Hz. It is also the step
+// between the frequencies the generator can make.
+inline constexpr long double kLowestFrequencyHz = 16 * kReferenceFrequencyHz / 4294967296.0L;
 
 // 16 x nearest(F x 2^28 / 12 MHz): a multiple of 16, one step of 16 being about 0.0447 Hz.
 std::uint64_t frequencyWord(long double hertz);

@@ -23,21 +23,43 @@ enum class Command {
   Tst,
   Sav,
   Rcl,
+  Trg,
   // SYSTem
   SystemErrorNext,
   SystemErrorCount,
+  SystemErrorAll,
   SystemVersion,
   SystemConnected,
+  SystemBeep,
+  SystemBeeperState,
+  SystemRemoteLocal,
+  // STATus
+  StatusOperationEvent,
+  StatusOperationCondition,
+  StatusOperationEnable,
+  StatusQuestionableEvent,
+  StatusQuestionableCondition,
+  StatusQuestionableEnable,
+  StatusPreset,
+  // TRIGger
+  TriggerSource,
   // [SOURce[1]:]...
   Function,
   FunctionUser,
   Frequency,
   FrequencyStart,
   FrequencyStop,
+  FrequencyCenter,
+  FrequencySpan,
   Voltage,
   VoltageOffset,
+  VoltageHigh,
+  VoltageLow,
   VoltageUnit,
   Output,
+  OutputTrigger,
+  SquareDutyCycle,
+  BurstState,
   SweepState,
   SweepTime,
   SweepSpacing,
@@ -46,6 +68,7 @@ enum class Command {
   ApplySquare,
   ApplyTriangle,
   ApplyUser,
+  ApplyMissing,  // APPLy:RAMP, :PULSe, :NOISe, :DC: waveforms this generator does not have
   Apply,
   // SEQuence
   SequenceLoad,
@@ -55,6 +78,11 @@ enum class Command {
   SequenceRepeat,
   SequenceState,
   SequenceLine,
+  // Features of other generators that this one lacks, set or asked: refused with -224.
+  MissingRamp,
+  MissingPulse,
+  MissingBurst,
+  UnknownLoad,  // OUTPut:LOAD: which load the amplitude refers to is not known
 };
 
 // One parameter, already checked against the type its command takes.
@@ -65,7 +93,8 @@ struct Value {
     Maximum,  // MAX, MAXimum
     Default,  // DEF, DEFault
     Boolean,  // `boolean`: ON, OFF, or a number (non-zero once rounded is ON)
-    Text,     // `text`: a quoted string, quotes removed and doubled quotes undone
+    Text,     // `text`: a quoted string, quotes removed and doubled quotes undone; also the
+              // parameter of a feature this generator lacks, whatever its type, as typed
     Word,     // `text`: character data, upper case: a choice's long form ("SINUSOID") or, where
               // any word is taken (VOLTage:UNIT), the word as typed
   };

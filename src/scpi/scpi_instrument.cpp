@@ -14,11 +14,13 @@
 #include "core/number_format.h"
 #include "core/number_text.h"
 #include "device/hid_link.h"
+#include "engine/frequency_programming.h"
 #include "engine/frequency_range.h"
 #include "engine/generator_limits.h"
 #include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
 #include "panel/captured_dialogs.h"
+#include "scpi/scpi_characters.h"
 #include "scpi/scpi_numbers.h"
 #include "shell/panel_presets.h"
 #include "shell/preset_store.h"
@@ -37,20 +39,31 @@ using scpi::Value;
 constexpr int kCommandError = -100;
 constexpr int kDataTypeError = -104;
 constexpr int kExecutionError = -200;
+constexpr int kTriggerIgnored = -211;
 constexpr int kSettingsConflict = -221;
 constexpr int kDataOutOfRange = -222;
 constexpr int kIllegalParameterValue = -224;
 constexpr int kHardwareMissing = -241;
 constexpr int kFileNameNotFound = -256;
 
-constexpr double kMinimumHz = 0.005;
+// The lowest frequency the generator makes: that of the smallest frequency word but 0. Anything
+// lower would stop it.
+constexpr double kLowestHz = static_cast<double>(kLowestFrequencyHz);
 constexpr double kDefaultHz = 1000;
 constexpr double kDefaultAmplitude = 5;
-constexpr double kSweepFieldMinimum = 1;
+constexpr double kSquareDutyCyclePercent = 50;
 constexpr int kDefaultRange = 5;
+constexpr int kFrequencyDecimals = 8;
+constexpr int kLevelDecimals = 4;
 constexpr int kSequenceWatchMs = 100;
 // The default sweep fields, as the panel has them at start.
 constexpr const char* kSweepFieldDefaults[] = {"1000", "10000", "10"};
+
+constexpr double kAmplitudeMinimum = static_cast<double>(kPanelAmplitudeMinimum);
+constexpr double kAmplitudeMaximum = static_cast<double>(kPanelAmplitudeMaximum);
+constexpr double kOffsetLimit = static_cast<double>(kOffsetFullScaleVolts);
+constexpr double kHighestHz = static_cast<double>(kFrequencyMaximumHz);
+constexpr double kSweepFieldMinimum = 1;
 
 // Numbers in error texts: plain, with a point, never a comma (clients split replies on commas).
 std::string plain(double value) {
@@ -65,9 +78,8 @@ std::string errorText(const QString& text) {
   return out;
 }
 
-const char* functionMnemonic(std::optional<WaveformKind> function) {
-  if (!function) return "NONE";
-  switch (*function) {
+const char* functionMnemonic(WaveformKind function) {
+  switch (function) {
     case WaveformKind::Sine:
       return "SIN";
     case WaveformKind::Square:
@@ -76,10 +88,8 @@ const char* functionMnemonic(std::optional<WaveformKind> function) {
       return "TRI";
     case WaveformKind::Library:
       return "USER";
-    case WaveformKind::Sweep:
-      return "SWE";
     default:
-      return "NONE";
+      return "SWE";
   }
 }
 
@@ -91,23 +101,34 @@ std::optional<WaveformKind> functionOf(const std::string& word) {
   return std::nullopt;
 }
 
-std::string quoted(const QString& text) {
-  std::string out = "\"";
-  for (const char c : text.toStdString()) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+bool isPlainWaveform(WaveformKind kind) {
+  return kind == WaveformKind::Sine || kind == WaveformKind::Square ||
+         kind == WaveformKind::Triangle || kind == WaveformKind::Library;
 }
 
-// A status register's enable mask: a whole number 0..255.
-std::optional<int> registerMask(const Value& value, Status& status) {
+// A status register's enable mask: a whole number 0..largest.
+std::optional<int> registerMask(const Value& value, int largest, Status& status) {
   const double rounded = std::round(value.number);
-  if (value.kind != Value::Kind::Number || rounded < 0 || rounded > 255) {
-    status.pushError(kDataOutOfRange, "Data out of range - a mask is 0 to 255");
+  if (value.kind != Value::Kind::Number || rounded < 0 || rounded > largest) {
+    status.pushError(kDataOutOfRange,
+                     "Data out of range - a mask is 0 to " + std::to_string(largest));
     return std::nullopt;
   }
   return static_cast<int>(rounded);
+}
+
+// The reply of `NAME? MIN|MAX`, or nullopt when the query asks for the present value.
+std::optional<std::string> limitReply(const Unit& unit, double minimum, double maximum,
+                                      int decimals) {
+  if (unit.values.empty()) return std::nullopt;
+  return scpi::nr3(unit.values[0].kind == Value::Kind::Minimum ? minimum : maximum, decimals);
+}
+
+// A feature of other generators that this one has with one fixed value: that value is taken,
+// any other is -224 with `why`.
+void onlyValue(bool accepted, const char* why, Status& status) {
+  if (!accepted)
+    status.pushError(kIllegalParameterValue, std::string("Illegal parameter value - ") + why);
 }
 
 std::string boolReply(bool on) {
@@ -144,24 +165,39 @@ void ScpiInstrument::connectionClosed(const scpi::Status& status) {
 
 std::optional<std::string> ScpiInstrument::run(const Unit& unit, Status& status) {
   rememberPanelFunction();
+  updateOperationCondition(status);
+  std::optional<std::string> reply;
   switch (unit.command) {
     case Command::Function:
     case Command::FunctionUser:
     case Command::Output:
-      return runFunction(unit, status);
+      reply = runFunction(unit, status);
+      break;
+    case Command::Voltage:
+    case Command::VoltageOffset:
+    case Command::VoltageHigh:
+    case Command::VoltageLow:
+    case Command::VoltageUnit:
+      reply = runLevels(unit, status);
+      break;
     case Command::SweepState:
     case Command::SweepTime:
     case Command::SweepSpacing:
     case Command::SweepHold:
     case Command::FrequencyStart:
     case Command::FrequencyStop:
-      return runSweep(unit, status);
+    case Command::FrequencyCenter:
+    case Command::FrequencySpan:
+      reply = runSweep(unit, status);
+      break;
     case Command::ApplySinusoid:
     case Command::ApplySquare:
     case Command::ApplyTriangle:
     case Command::ApplyUser:
+    case Command::ApplyMissing:
     case Command::Apply:
-      return runApply(unit, status);
+      reply = runApply(unit, status);
+      break;
     case Command::SequenceLoad:
     case Command::SequenceRun:
     case Command::SequenceStop:
@@ -169,14 +205,40 @@ std::optional<std::string> ScpiInstrument::run(const Unit& unit, Status& status)
     case Command::SequenceRepeat:
     case Command::SequenceState:
     case Command::SequenceLine:
-      return runSequence(unit, status);
+      reply = runSequence(unit, status);
+      break;
+    case Command::StatusOperationEvent:
+    case Command::StatusOperationCondition:
+    case Command::StatusOperationEnable:
+    case Command::StatusQuestionableEvent:
+    case Command::StatusQuestionableCondition:
+    case Command::StatusQuestionableEnable:
+    case Command::StatusPreset:
+      reply = runStatus(unit, status);
+      break;
+    case Command::Trg:
+    case Command::SquareDutyCycle:
+    case Command::BurstState:
+    case Command::TriggerSource:
+    case Command::OutputTrigger:
+    case Command::SystemBeep:
+    case Command::SystemBeeperState:
+    case Command::SystemRemoteLocal:
+    case Command::MissingRamp:
+    case Command::MissingPulse:
+    case Command::MissingBurst:
+    case Command::UnknownLoad:
+      reply = runFixed(unit, status);
+      break;
     default:
-      return runCommon(unit, status);
+      reply = runCommon(unit, status);
+      break;
   }
+  updateOperationCondition(status);
+  return reply;
 }
 
 std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& status) {
-  GeneratorState& state = panel_.engine().state();
   switch (unit.command) {
     case Command::Idn:
       return "Brastel,FGX01," + serialNumber_ + "," FGX01_VERSION;
@@ -188,25 +250,18 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
       return std::nullopt;
     case Command::Ese:
       if (unit.query) return scpi::nr1(status.ese());
-      if (const std::optional<int> mask = registerMask(unit.values[0], status))
+      if (const std::optional<int> mask = registerMask(unit.values[0], 255, status))
         status.setEse(*mask);
       return std::nullopt;
     case Command::Esr:
       return scpi::nr1(status.readEsr());
     case Command::Sre:
       if (unit.query) return scpi::nr1(status.sre());
-      if (const std::optional<int> mask = registerMask(unit.values[0], status))
+      if (const std::optional<int> mask = registerMask(unit.values[0], 255, status))
         status.setSre(*mask);
       return std::nullopt;
     case Command::Stb:
       return scpi::nr1(status.stb());
-    case Command::Opc:
-      // The reply waits for the written reports (the connection holds it back until then).
-      if (unit.query) return "1";
-      status.operationComplete();
-      return std::nullopt;
-    case Command::Wai:
-      return std::nullopt;
     case Command::Tst:
       return "0";
     case Command::Sav:
@@ -227,63 +282,102 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
       return status.nextError();
     case Command::SystemErrorCount:
       return scpi::nr1(static_cast<long long>(status.errorCount()));
+    case Command::SystemErrorAll:
+      return status.allErrors();
     case Command::SystemVersion:
       return "1999.0";
     case Command::SystemConnected:
       return boolReply(panel_.link().state() == LinkState::Connected);
     case Command::Frequency: {
+      const Bounds bounds = frequencyBounds();
       if (unit.query) {
-        if (!unit.values.empty() && unit.values[0].kind == Value::Kind::Minimum) {
-          return scpi::nr3(kMinimumHz, 8);
-        }
-        if (!unit.values.empty() && unit.values[0].kind == Value::Kind::Maximum) {
-          return scpi::nr3(frequencyLimit(), 8);
-        }
-        return scpi::nr3(frequencyHertz(), 8);
+        return limitReply(unit, bounds.minimum, bounds.maximum, kFrequencyDecimals)
+            .value_or(scpi::nr3(frequencyHertz(), kFrequencyDecimals));
       }
       if (inSweepMode()) {
         status.pushError(kSettingsConflict, "Settings conflict - the sweep is on");
         return std::nullopt;
       }
-      const std::optional<double> hertz = frequencyValue(unit.values[0], frequencyLimit(), status);
+      const std::optional<double> hertz = frequencyValue(unit.values[0], bounds, status);
       if (!hertz) return std::nullopt;
       setFrequency(*hertz);
       hardwareCheck(status);
       return std::nullopt;
     }
-    case Command::Voltage:
-    case Command::VoltageOffset: {
-      const bool amplitude = unit.command == Command::Voltage;
-      if (unit.query) {
-        return scpi::nr3(amplitude ? state.amplitudeSetting : offsetVolts(), 4);
-      }
-      const std::optional<double> value =
-          amplitude ? levelValue(unit.values[0], static_cast<double>(kPanelAmplitudeMinimum),
-                                 static_cast<double>(kPanelAmplitudeMaximum), kDefaultAmplitude,
-                                 "Vpp", status)
-                    : levelValue(unit.values[0], -static_cast<double>(kOffsetFullScaleVolts),
-                                 static_cast<double>(kOffsetFullScaleVolts), 0, "V", status);
-      if (!value) return std::nullopt;
-      setLevels(amplitude ? Levels{*value, offsetVolts()} : Levels{state.amplitudeSetting, *value});
-      hardwareCheck(status);
-      return std::nullopt;
-    }
-    case Command::VoltageUnit:
-      if (unit.query) return "VPP";
-      if (unit.values[0].text != "VPP") {
-        status.pushError(kIllegalParameterValue, "Illegal parameter value - only VPP");
-      }
-      return std::nullopt;
     default:
       status.pushError(kCommandError, "Command error");
       return std::nullopt;
   }
 }
 
+std::optional<std::string> ScpiInstrument::runLevels(const Unit& unit, Status& status) {
+  const GeneratorState& state = panel_.engine().state();
+  const double amplitude = state.amplitudeSetting;
+  const double offset = offsetVolts();
+  Bounds bounds{};
+  double present = 0;
+  switch (unit.command) {
+    case Command::Voltage:
+      bounds = {kAmplitudeMinimum, kAmplitudeMaximum, kDefaultAmplitude, "Vpp"};
+      present = amplitude;
+      break;
+    case Command::VoltageOffset:
+      bounds = {-kOffsetLimit, kOffsetLimit, 0, "V"};
+      present = offset;
+      break;
+    case Command::VoltageHigh:
+      bounds = highBounds();
+      present = offset + amplitude / 2;
+      break;
+    case Command::VoltageLow:
+      bounds = lowBounds();
+      present = offset - amplitude / 2;
+      break;
+    default:
+      if (unit.query) return "VPP";
+      if (unit.values[0].text != "VPP") {
+        status.pushError(kIllegalParameterValue, "Illegal parameter value - only VPP");
+      }
+      return std::nullopt;
+  }
+  if (unit.query) {
+    // The limits of HIGH and LOW are those the other end allows now; asked for, the widest.
+    if (unit.command == Command::VoltageHigh)
+      bounds = {-kOffsetLimit + kAmplitudeMinimum / 2, kOffsetLimit + kAmplitudeMaximum / 2, 0, ""};
+    if (unit.command == Command::VoltageLow)
+      bounds = {-kOffsetLimit - kAmplitudeMaximum / 2, kOffsetLimit - kAmplitudeMinimum / 2, 0, ""};
+    return limitReply(unit, bounds.minimum, bounds.maximum, kLevelDecimals)
+        .value_or(scpi::nr3(present, kLevelDecimals));
+  }
+  const std::optional<double> value = limitedValue(unit.values[0], bounds, status);
+  if (!value) return std::nullopt;
+  switch (unit.command) {
+    case Command::Voltage:
+      setLevels({*value, offset});
+      break;
+    case Command::VoltageOffset:
+      setLevels({amplitude, *value});
+      break;
+    case Command::VoltageHigh: {
+      // The low level stays where it is.
+      const double low = offset - amplitude / 2;
+      setLevels({*value - low, (*value + low) / 2});
+      break;
+    }
+    default: {
+      const double high = offset + amplitude / 2;
+      setLevels({high - *value, (high + *value) / 2});
+      break;
+    }
+  }
+  hardwareCheck(status);
+  return std::nullopt;
+}
+
 std::optional<std::string> ScpiInstrument::runFunction(const Unit& unit, Status& status) {
   switch (unit.command) {
     case Command::Function: {
-      if (unit.query) return functionMnemonic(function_);
+      if (unit.query) return inSweepMode() ? "SWE" : functionMnemonic(function_);
       const std::optional<WaveformKind> function = functionOf(unit.values[0].text);
       if (!function) {
         status.pushError(kIllegalParameterValue,
@@ -293,14 +387,14 @@ std::optional<std::string> ScpiInstrument::runFunction(const Unit& unit, Status&
       }
       if (!switchOnAllowed(*function, status)) return std::nullopt;
       const bool on = outputOn();
-      function_ = function;
+      function_ = *function;
       if (!on) return std::nullopt;
       switchOn(*function);
       hardwareCheck(status);
       return std::nullopt;
     }
     case Command::FunctionUser: {
-      if (unit.query) return quoted(libraryFile_);
+      if (unit.query) return scpi::quoted(libraryFile_.toStdString());
       if (!loadLibrary(QString::fromStdString(unit.values[0].text), status)) return std::nullopt;
       if (function_ == WaveformKind::Library && outputOn()) {
         switchOn(WaveformKind::Library);
@@ -315,12 +409,8 @@ std::optional<std::string> ScpiInstrument::runFunction(const Unit& unit, Status&
         hardwareCheck(status);
         return std::nullopt;
       }
-      if (!function_) {
-        status.pushError(kSettingsConflict, "Settings conflict - no waveform chosen (FUNC)");
-        return std::nullopt;
-      }
-      if (!switchOnAllowed(*function_, status)) return std::nullopt;
-      switchOn(*function_);
+      if (!switchOnAllowed(function_, status)) return std::nullopt;
+      switchOn(function_);
       hardwareCheck(status);
       return std::nullopt;
     }
@@ -332,10 +422,14 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
     case Command::SweepState:
       if (unit.query) return boolReply(inSweepMode());
       if (unit.values[0].boolean && !inSweepMode()) {
-        function_ = WaveformKind::Sweep;
         switchOn(WaveformKind::Sweep);
-      } else if (!unit.values[0].boolean && inSweepMode()) {
-        panel_.leaveSweepMode();
+      } else if (!unit.values[0].boolean) {
+        if (inSweepMode()) panel_.leaveSweepMode();
+        // A recalled sweep is no longer what OUTPut ON starts.
+        if (function_ == WaveformKind::Sweep) {
+          const WaveformKind base = panel_.engine().state().sweepBaseWaveform;
+          function_ = isPlainWaveform(base) ? base : WaveformKind::Sine;
+        }
       }
       hardwareCheck(status);
       return std::nullopt;
@@ -351,7 +445,7 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       }
       break;
     case Command::SweepHold:
-      if (unit.query) return boolReply(panel_.StopSweep->isChecked());
+      if (unit.query) return boolReply(inSweepMode() && panel_.StopSweep->isChecked());
       if (!inSweepMode()) {
         status.pushError(kSettingsConflict, "Settings conflict - the sweep is off");
         return std::nullopt;
@@ -360,20 +454,47 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       panel_.StopSweepClick();
       hardwareCheck(status);
       return std::nullopt;
+    case Command::FrequencyCenter:
+    case Command::FrequencySpan: {
+      const double start = sweepField(0).value_or(kSweepFieldMinimum);
+      const double stop = sweepField(1).value_or(kSweepFieldMinimum);
+      const double center = (start + stop) / 2;
+      const double span = stop - start;
+      const bool isCenter = unit.command == Command::FrequencyCenter;
+      // Either one moves within what keeps both ends in 1 Hz .. 1 MHz.
+      const double halfSpan = std::fabs(span) / 2;
+      const double widest = 2 * std::min(center - kSweepFieldMinimum, kHighestHz - center);
+      const Bounds bounds =
+          isCenter ? Bounds{kSweepFieldMinimum + halfSpan, kHighestHz - halfSpan, 5500, "Hz"}
+                   : Bounds{-widest, widest, 9000, "Hz"};
+      if (unit.query) {
+        const double widestSpan = kHighestHz - kSweepFieldMinimum;
+        return (isCenter ? limitReply(unit, kSweepFieldMinimum, kHighestHz, kFrequencyDecimals)
+                         : limitReply(unit, -widestSpan, widestSpan, kFrequencyDecimals))
+            .value_or(scpi::nr3(isCenter ? center : span, kFrequencyDecimals));
+      }
+      const std::optional<double> value = limitedValue(unit.values[0], bounds, status);
+      if (!value) return std::nullopt;
+      if (isCenter) {
+        setSweepSpan(*value - span / 2, *value + span / 2);
+      } else {
+        setSweepSpan(center - *value / 2, center + *value / 2);
+      }
+      break;
+    }
     default: {
       const int which = unit.command == Command::FrequencyStart  ? 0
                         : unit.command == Command::FrequencyStop ? 1
                                                                  : 2;
       const bool time = which == 2;
+      const Bounds bounds =
+          time ? Bounds{kSweepFieldMinimum, static_cast<double>(kSweepTimeMaximumSeconds), 10, "s"}
+               : Bounds{kSweepFieldMinimum, kHighestHz, which == 0 ? 1000.0 : 10000.0, "Hz"};
       if (unit.query) {
-        const std::optional<double> value = sweepField(which);
-        return value ? scpi::nr3(*value, 8) : scpi::nr3(0, 8);
+        return limitReply(unit, bounds.minimum, bounds.maximum, kFrequencyDecimals)
+            .value_or(scpi::nr3(sweepField(which).value_or(0), kFrequencyDecimals));
       }
-      const double maximum = time ? static_cast<double>(kSweepTimeMaximumSeconds)
-                                  : static_cast<double>(kFrequencyMaximumHz);
-      const std::optional<double> value =
-          levelValue(unit.values[0], kSweepFieldMinimum, maximum,
-                     time ? 10 : (which ? 10000 : 1000), time ? "s" : "Hz", status);
+      const std::optional<double> value = limitedValue(unit.values[0], bounds, status);
       if (!value) return std::nullopt;
       setSweepField(which, *value);
       break;
@@ -390,34 +511,40 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
 std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& status) {
   const GeneratorState& state = panel_.engine().state();
   if (unit.query) {
-    return "\"" + std::string(functionMnemonic(function_)) + " " + scpi::nr3(frequencyHertz(), 8) +
-           "," + scpi::nr3(state.amplitudeSetting, 4) + "," + scpi::nr3(offsetVolts(), 4) + "\"";
+    return "\"" + std::string(inSweepMode() ? "SWE" : functionMnemonic(function_)) + " " +
+           scpi::nr3(frequencyHertz(), kFrequencyDecimals) + "," +
+           scpi::nr3(state.amplitudeSetting, kLevelDecimals) + "," +
+           scpi::nr3(offsetVolts(), kLevelDecimals) + "\"";
+  }
+  if (unit.command == Command::ApplyMissing) {
+    status.pushError(kIllegalParameterValue,
+                     "Illegal parameter value - not a waveform of this generator");
+    return std::nullopt;
   }
   const WaveformKind function = unit.command == Command::ApplySinusoid   ? WaveformKind::Sine
                                 : unit.command == Command::ApplySquare   ? WaveformKind::Square
                                 : unit.command == Command::ApplyTriangle ? WaveformKind::Triangle
                                                                          : WaveformKind::Library;
   if (!switchOnAllowed(function, status)) return std::nullopt;
-  const double limit = function == WaveformKind::Square ? static_cast<double>(kSquareMaximumHz)
-                                                        : static_cast<double>(kFrequencyMaximumHz);
+  const double limit =
+      function == WaveformKind::Square ? static_cast<double>(kSquareMaximumHz) : kHighestHz;
   double hertz = std::min(frequencyHertz(), limit);
   if (!unit.values.empty()) {
-    const std::optional<double> value = frequencyValue(unit.values[0], limit, status);
+    const std::optional<double> value = frequencyValue(
+        unit.values[0], {kLowestHz, limit, std::min(kDefaultHz, limit), "Hz"}, status);
     if (!value) return std::nullopt;
     hertz = *value;
   }
   Levels levels{state.amplitudeSetting, offsetVolts()};
   if (unit.values.size() > 1) {
-    const std::optional<double> value =
-        levelValue(unit.values[1], static_cast<double>(kPanelAmplitudeMinimum),
-                   static_cast<double>(kPanelAmplitudeMaximum), kDefaultAmplitude, "Vpp", status);
+    const std::optional<double> value = limitedValue(
+        unit.values[1], {kAmplitudeMinimum, kAmplitudeMaximum, kDefaultAmplitude, "Vpp"}, status);
     if (!value) return std::nullopt;
     levels.amplitude = *value;
   }
   if (unit.values.size() > 2) {
     const std::optional<double> value =
-        levelValue(unit.values[2], -static_cast<double>(kOffsetFullScaleVolts),
-                   static_cast<double>(kOffsetFullScaleVolts), 0, "V", status);
+        limitedValue(unit.values[2], {-kOffsetLimit, kOffsetLimit, 0, "V"}, status);
     if (!value) return std::nullopt;
     levels.offset = *value;
   }
@@ -431,6 +558,85 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
   switchOn(function);
   hardwareCheck(status);
   return std::nullopt;
+}
+
+std::optional<std::string> ScpiInstrument::runStatus(const Unit& unit, Status& status) {
+  const bool operation = unit.command == Command::StatusOperationEvent ||
+                         unit.command == Command::StatusOperationCondition ||
+                         unit.command == Command::StatusOperationEnable;
+  Status::Register& reg = operation ? status.operation() : status.questionable();
+  switch (unit.command) {
+    case Command::StatusOperationEvent:
+    case Command::StatusQuestionableEvent:
+      return scpi::nr1(reg.readEvent());
+    case Command::StatusOperationCondition:
+    case Command::StatusQuestionableCondition:
+      return scpi::nr1(reg.condition);
+    case Command::StatusOperationEnable:
+    case Command::StatusQuestionableEnable:
+      if (unit.query) return scpi::nr1(reg.enable);
+      if (const std::optional<int> mask =
+              registerMask(unit.values[0], Status::kStatusRegisterMask, status)) {
+        reg.enable = *mask;
+      }
+      return std::nullopt;
+    default:
+      status.preset();
+      return std::nullopt;
+  }
+}
+
+// What other bench generators have and this one has not, or has with one value only: the fixed
+// value is answered and taken, anything else is refused with an error that says why.
+std::optional<std::string> ScpiInstrument::runFixed(const Unit& unit, Status& status) {
+  const Value* value = unit.values.empty() ? nullptr : &unit.values[0];
+  switch (unit.command) {
+    case Command::Trg:
+      status.pushError(kTriggerIgnored, "Trigger ignored - the trigger source is IMMediate");
+      return std::nullopt;
+    case Command::SquareDutyCycle:
+      if (unit.query) return scpi::nr3(kSquareDutyCyclePercent, kLevelDecimals);
+      onlyValue(value->kind != Value::Kind::Number || value->number == kSquareDutyCyclePercent,
+                "the square's duty cycle is 50 percent", status);
+      return std::nullopt;
+    case Command::BurstState:
+      if (unit.query) return "0";
+      onlyValue(!value->boolean, "this generator has no burst mode", status);
+      return std::nullopt;
+    case Command::TriggerSource:
+      if (unit.query) return "IMM";
+      onlyValue(scpi::matchesName("IMMediate", value->text), "the trigger source is IMMediate",
+                status);
+      return std::nullopt;
+    case Command::OutputTrigger:
+      if (unit.query) return "0";
+      onlyValue(!value->boolean, "this generator has no trigger output", status);
+      return std::nullopt;
+    case Command::SystemBeeperState:
+      if (unit.query) return "0";
+      onlyValue(!value->boolean, "this generator has no beeper", status);
+      return std::nullopt;
+    case Command::SystemBeep:
+      onlyValue(false, "this generator has no beeper", status);
+      return std::nullopt;
+    case Command::SystemRemoteLocal:
+      // The front panel stays usable under remote control; it cannot be locked.
+      onlyValue(scpi::matchesName("LOCal", value->text) || scpi::matchesName("REMote", value->text),
+                "the front panel cannot be locked (LOCal or REMote)", status);
+      return std::nullopt;
+    case Command::MissingRamp:
+      onlyValue(false, "this generator has no ramp waveform", status);
+      return std::nullopt;
+    case Command::MissingPulse:
+      onlyValue(false, "this generator has no pulse waveform", status);
+      return std::nullopt;
+    case Command::MissingBurst:
+      onlyValue(false, "this generator has no burst mode", status);
+      return std::nullopt;
+    default:
+      onlyValue(false, "the load the amplitude is set for is not known", status);
+      return std::nullopt;
+  }
 }
 
 std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status& status) {
@@ -494,11 +700,18 @@ void ScpiInstrument::watchSequence(Status& status) {
 
 void ScpiInstrument::rememberPanelFunction() {
   const WaveformKind kind = panel_.engine().state().waveformKind;
-  if (kind != WaveformKind::None && outputOn()) function_ = kind;
+  if (isPlainWaveform(kind) && outputOn()) function_ = kind;
 }
 
+void ScpiInstrument::updateOperationCondition(Status& status) const {
+  status.operation().setCondition(inSweepMode() ? Status::kSweeping : 0);
+}
+
+// Leaving sweep mode switches the output off and keeps the kind, so the kind alone does not say
+// that a sweep runs.
 bool ScpiInstrument::inSweepMode() const {
-  return panel_.engine().state().waveformKind == WaveformKind::Sweep;
+  const GeneratorState& state = panel_.engine().state();
+  return state.waveformKind == WaveformKind::Sweep && !state.outputOff;
 }
 
 bool ScpiInstrument::outputOn() const {
@@ -516,51 +729,50 @@ double ScpiInstrument::offsetVolts() const {
 }
 
 double ScpiInstrument::frequencyLimit() const {
-  return function_ == WaveformKind::Square ? static_cast<double>(kSquareMaximumHz)
-                                           : static_cast<double>(kFrequencyMaximumHz);
+  return function_ == WaveformKind::Square ? static_cast<double>(kSquareMaximumHz) : kHighestHz;
 }
 
-std::optional<double> ScpiInstrument::frequencyValue(const Value& value, double maximum,
+ScpiInstrument::Bounds ScpiInstrument::frequencyBounds() const {
+  return {kLowestHz, frequencyLimit(), std::min(kDefaultHz, frequencyLimit()), "Hz"};
+}
+
+// HIGH moves with LOW kept: the amplitude (high - low) and the offset ((high + low) / 2) must both
+// stay within their limits. The present levels are within them, so the span is never empty.
+ScpiInstrument::Bounds ScpiInstrument::highBounds() const {
+  const double low = offsetVolts() - panel_.engine().state().amplitudeSetting / 2;
+  return {std::max(low + kAmplitudeMinimum, -2 * kOffsetLimit - low),
+          std::min(low + kAmplitudeMaximum, 2 * kOffsetLimit - low), kDefaultAmplitude / 2, "V"};
+}
+
+ScpiInstrument::Bounds ScpiInstrument::lowBounds() const {
+  const double high = offsetVolts() + panel_.engine().state().amplitudeSetting / 2;
+  return {std::max(high - kAmplitudeMaximum, -2 * kOffsetLimit - high),
+          std::min(high - kAmplitudeMinimum, 2 * kOffsetLimit - high), -kDefaultAmplitude / 2, "V"};
+}
+
+std::optional<double> ScpiInstrument::frequencyValue(const Value& value, const Bounds& bounds,
                                                      Status& status) const {
-  double hertz = 0;
-  switch (value.kind) {
-    case Value::Kind::Minimum:
-      return kMinimumHz;
-    case Value::Kind::Maximum:
-      return maximum;
-    case Value::Kind::Default:
-      return std::min(kDefaultHz, maximum);
-    case Value::Kind::Number:
-      hertz = value.number;
-      break;
-    default:
-      status.pushError(kDataTypeError, "Data type error");
-      return std::nullopt;
-  }
-  if (!std::isfinite(hertz)) {
-    status.pushError(kDataOutOfRange, "Data out of range");
-    return std::nullopt;
-  }
-  double limited = std::clamp(hertz, kMinimumHz, maximum);
+  if (value.kind != Value::Kind::Number) return limitedValue(value, bounds, status);
   // No range holds 0.5 Hz < f < 1 Hz: the nearer end.
-  if (limited > 0.5 && limited < 1) limited = limited < 0.75 ? 0.5 : 1;
-  if (limited != hertz) {
-    status.pushError(kDataOutOfRange, "Data out of range - limited to " + plain(limited) + " Hz");
+  Value moved = value;
+  if (moved.number > 0.5 && moved.number < 1) moved.number = moved.number < 0.75 ? 0.5 : 1;
+  const std::optional<double> hertz = limitedValue(moved, bounds, status);
+  if (hertz && moved.number != value.number && *hertz == moved.number) {
+    status.pushError(kDataOutOfRange, "Data out of range - limited to " + plain(*hertz) + " Hz");
   }
-  return limited;
+  return hertz;
 }
 
-std::optional<double> ScpiInstrument::levelValue(const Value& value, double minimum, double maximum,
-                                                 double byDefault, const char* unit,
-                                                 Status& status) const {
+std::optional<double> ScpiInstrument::limitedValue(const Value& value, const Bounds& bounds,
+                                                   Status& status) const {
   double number = 0;
   switch (value.kind) {
     case Value::Kind::Minimum:
-      return minimum;
+      return bounds.minimum;
     case Value::Kind::Maximum:
-      return maximum;
+      return bounds.maximum;
     case Value::Kind::Default:
-      return byDefault;
+      return std::clamp(bounds.byDefault, bounds.minimum, bounds.maximum);
     case Value::Kind::Number:
       number = value.number;
       break;
@@ -572,10 +784,10 @@ std::optional<double> ScpiInstrument::levelValue(const Value& value, double mini
     status.pushError(kDataOutOfRange, "Data out of range");
     return std::nullopt;
   }
-  const double limited = std::clamp(number, minimum, maximum);
+  const double limited = std::clamp(number, bounds.minimum, bounds.maximum);
   if (limited != number) {
     status.pushError(kDataOutOfRange,
-                     "Data out of range - limited to " + plain(limited) + " " + unit);
+                     "Data out of range - limited to " + plain(limited) + " " + bounds.unit);
   }
   return limited;
 }
@@ -657,7 +869,7 @@ void ScpiInstrument::reset() {
   panel_.selectRange(kDefaultRange);
   panel_.setValues(kDefaultHz, 0, kDefaultAmplitude);
   panel_.applyNow();
-  function_.reset();
+  function_ = WaveformKind::Sine;
 }
 
 bool ScpiInstrument::loadLibrary(const QString& fileName, Status& status) {
@@ -689,6 +901,15 @@ std::optional<double> ScpiInstrument::sweepField(int which) const {
   return static_cast<double>(*value);
 }
 
+void ScpiInstrument::setSweepSpan(double start, double stop) {
+  // Rounding may put an end a hair beyond its limit.
+  const auto within = [](double hertz) {
+    return std::clamp(hertz, kSweepFieldMinimum, kHighestHz);
+  };
+  setSweepField(0, within(start));
+  setSweepField(1, within(stop));
+}
+
 void ScpiInstrument::save(int slot, Status& status) {
   const std::optional<PanelPreset> old = presets_.slot(slot);
   const Result<void> saved = presets_.save(
@@ -710,8 +931,7 @@ void ScpiInstrument::recall(int slot, Status& status) {
     return loadLibrary(fileName, status);
   });
   const auto kind = static_cast<WaveformKind>(preset->waveform);
-  function_.reset();
-  if (kind != WaveformKind::None) function_ = kind;
+  if (isPlainWaveform(kind) || kind == WaveformKind::Sweep) function_ = kind;
   hardwareCheck(status);
 }
 

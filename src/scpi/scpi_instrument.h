@@ -43,18 +43,29 @@ class ScpiInstrument {
     double amplitude;
     double offset;
   };
+  // What a numeric setting takes: its limits, its DEFault and its unit for the error text.
+  struct Bounds {
+    double minimum;
+    double maximum;
+    double byDefault;
+    const char* unit;
+  };
 
   void rememberPanelFunction();
+  void updateOperationCondition(scpi::Status& status) const;
   bool inSweepMode() const;
   bool outputOn() const;
   double frequencyHertz() const;
   double offsetVolts() const;
   double frequencyLimit() const;
+  Bounds frequencyBounds() const;
+  Bounds highBounds() const;
+  Bounds lowBounds() const;
 
-  std::optional<double> frequencyValue(const scpi::Value& value, double maximum,
+  std::optional<double> frequencyValue(const scpi::Value& value, const Bounds& bounds,
                                        scpi::Status& status) const;
-  std::optional<double> levelValue(const scpi::Value& value, double minimum, double maximum,
-                                   double byDefault, const char* unit, scpi::Status& status) const;
+  std::optional<double> limitedValue(const scpi::Value& value, const Bounds& bounds,
+                                     scpi::Status& status) const;
   void setFrequency(double hertz);
   void setLevels(const Levels& levels);
   void switchOn(WaveformKind function);
@@ -62,24 +73,29 @@ class ScpiInstrument {
   void hardwareCheck(scpi::Status& status) const;
 
   std::optional<std::string> runCommon(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runLevels(const scpi::Unit& unit, scpi::Status& status);
   std::optional<std::string> runFunction(const scpi::Unit& unit, scpi::Status& status);
   std::optional<std::string> runSweep(const scpi::Unit& unit, scpi::Status& status);
   std::optional<std::string> runApply(const scpi::Unit& unit, scpi::Status& status);
   std::optional<std::string> runSequence(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runStatus(const scpi::Unit& unit, scpi::Status& status);
+  std::optional<std::string> runFixed(const scpi::Unit& unit, scpi::Status& status);
   void reset();
   void save(int slot, scpi::Status& status);
   void recall(int slot, scpi::Status& status);
   bool loadLibrary(const QString& fileName, scpi::Status& status);
   void setSweepField(int which, double value);
   std::optional<double> sweepField(int which) const;
+  void setSweepSpan(double start, double stop);
   void watchSequence(scpi::Status& status);
 
   TForm1& panel_;
   LibraryLoader loadLibrary_;
   PresetStore& presets_;
   std::string serialNumber_;
-  // The waveform OUTPut ON selects: the last one shown or chosen, none after *RST.
-  std::optional<WaveformKind> function_;
+  // The waveform OUTPut ON selects: the last one shown or chosen, sine at start and after *RST;
+  // the sweep after *RCL of a preset saved while sweeping.
+  WaveformKind function_ = WaveformKind::Sine;
   QString libraryFile_;
   bool libraryLoaded_ = false;
   // While a sequence started here runs, its boxes are kept and told to the connection that

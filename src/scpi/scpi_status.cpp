@@ -44,9 +44,38 @@ std::string Status::nextError() {
   return nr1(error.code) + "," + quoted(error.text);
 }
 
+std::string Status::allErrors() {
+  if (queue_.empty()) return nextError();
+  std::string all;
+  while (!queue_.empty()) {
+    if (!all.empty()) all += ',';
+    all += nextError();
+  }
+  return all;
+}
+
+// *CLS clears the event registers too, also those of the SCPI status structures.
 void Status::clear() {
   queue_.clear();
   esr_ = 0;
+  operation_.event = 0;
+  questionable_.event = 0;
+}
+
+void Status::Register::setCondition(int bits) {
+  event |= bits & ~condition & kStatusRegisterMask;
+  condition = bits & kStatusRegisterMask;
+}
+
+int Status::Register::readEvent() {
+  const int read = event;
+  event = 0;
+  return read;
+}
+
+void Status::preset() {
+  operation_.enable = 0;
+  questionable_.enable = 0;
 }
 
 int Status::readEsr() {
@@ -66,6 +95,8 @@ void Status::setSre(int mask) {
 int Status::stb(bool messageAvailable) const {
   int stb = 0;
   if (!queue_.empty()) stb |= kErrorQueueNotEmpty;
+  if ((questionable_.event & questionable_.enable) != 0) stb |= kQuestionableSummary;
+  if ((operation_.event & operation_.enable) != 0) stb |= kOperationSummary;
   if (messageAvailable) stb |= kMessageAvailable;
   if ((esr_ & ese_) != 0) stb |= kEventSummary;
   if ((stb & sre_) != 0) stb |= kMasterSummary;

@@ -17,12 +17,14 @@ enum class Param : std::uint8_t {
   Amplitude,  // a number in V (VPP), or MIN|MAX|DEF
   Offset,     // a number in V, or MIN|MAX|DEF
   Time,       // a number in s, or MIN|MAX|DEF
+  Percent,    // a number in percent (PCT), or MIN|MAX|DEF
   Boolean,    // ON|OFF or a number
   Waveform,   // FUNCtion's choices
   Spacing,    // LINear|LOGarithmic
   Word,       // any character data
   Text,       // a quoted string
   Limit,      // MIN|MAX after a numeric query
+  Any,        // any one data element: the setting of a feature this generator lacks
 };
 
 // The parameters of one form of a command: `required` of them at least, `allowed` at most, the
@@ -48,7 +50,8 @@ struct Node {
   bool takesSuffixOne = false;  // "SOURce1" names the same node as "SOURce"
 };
 
-// The root of the tree: SOURce, SYSTem, SEQuence and, as SOURce is optional, the nodes below it.
+// The root of the tree: SOURce, SYSTem, STATus, TRIGger, SEQuence and, as SOURce is optional, the
+// nodes below it.
 const Node& rootNode();
 
 // The node whose children are the common commands, named without their star.

@@ -138,6 +138,7 @@ constexpr std::string_view kHertz[] = {"HZ"};
 constexpr std::string_view kVolts[] = {"V"};
 constexpr std::string_view kVoltsPeakToPeak[] = {"VPP", "V"};
 constexpr std::string_view kSeconds[] = {"S"};
+constexpr std::string_view kPercent[] = {"PCT"};
 
 std::span<const std::string_view> unitsOf(Param param) {
   switch (param) {
@@ -149,6 +150,8 @@ std::span<const std::string_view> unitsOf(Param param) {
       return kVolts;
     case Param::Time:
       return kSeconds;
+    case Param::Percent:
+      return kPercent;
     default:
       return {};
   }
@@ -264,6 +267,7 @@ std::variant<Value, ParseError> valueOf(const Element& element, Param param) {
     case Param::Amplitude:
     case Param::Offset:
     case Param::Time:
+    case Param::Percent:
       if (number) return numberValue(element, param);
       if (characters) {
         if (const auto kind = choose(kNumericWords, element.characters)) return Value::of(*kind);
@@ -288,6 +292,10 @@ std::variant<Value, ParseError> valueOf(const Element& element, Param param) {
     case Param::Text:
       if (element.kind != Element::Kind::String) return ParseError::DataType;
       return Value::ofText(element.text);
+    case Param::Any:
+      return Value::ofText(characters ? std::string(element.characters)
+                           : number   ? std::string(element.mantissa)
+                                      : element.text);
   }
   return ParseError::DataType;
 }

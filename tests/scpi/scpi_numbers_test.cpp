@@ -94,6 +94,22 @@ TEST(Quoted, DoublesDoubleQuotes) {
   for (const Case& c : cases) EXPECT_EQ(quoted(c.text), c.expected) << c.text;
 }
 
+TEST(AsciiResponse, WritesEveryByteBeyondPrintableAsciiInHex) {
+  struct Case {
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"+7.00000000E+03;1", "+7.00000000E+03;1"},
+      {"-256,\"File name not found - /tmp/\xC3\xA9t\xC3\xA9.lib\"",
+       "-256,\"File name not found - /tmp/\\xC3\\xA9t\\xC3\\xA9.lib\""},
+      {"a\nb\rc\td", "a\\x0Ab\\x0Dc\\x09d"},
+      {std::string_view("\0\x7F", 2), "\\x00\\x7F"},
+      {"~ and space", "~ and space"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(asciiResponse(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 
 }  // namespace fgx01::scpi

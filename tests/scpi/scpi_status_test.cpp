@@ -153,6 +153,44 @@ TEST(Status, ClearEmptiesQueueAndEventsButKeepsTheEnables) {
   EXPECT_EQ(status.sre(), 36);
 }
 
+TEST(Status, HandsEveryErrorOutAtOnce) {
+  Status status;
+  EXPECT_EQ(status.allErrors(), "0,\"No error\"");
+  status.pushError(-113, "Undefined header");
+  status.pushError(-222, "Data out of range - limited to 10 Vpp");
+  EXPECT_EQ(status.allErrors(),
+            "-113,\"Undefined header\",-222,\"Data out of range - limited to 10 Vpp\"");
+  EXPECT_EQ(status.errorCount(), 0u);
+}
+
+TEST(Status, OperationEventsLatchWhatCameOnAndReachTheStatusByteWhenEnabled) {
+  Status status;
+  status.operation().setCondition(Status::kSweeping);
+  EXPECT_EQ(status.stb(), 0) << "not enabled";
+  status.operation().enable = Status::kSweeping;
+  EXPECT_EQ(status.stb(), Status::kOperationSummary);
+  status.operation().setCondition(0);
+  EXPECT_EQ(status.operation().condition, 0);
+  EXPECT_EQ(status.operation().readEvent(), Status::kSweeping) << "latched after it went off";
+  EXPECT_EQ(status.operation().readEvent(), 0) << "reading clears";
+  EXPECT_EQ(status.stb(), 0);
+  status.operation().setCondition(Status::kSweeping);
+  status.operation().setCondition(Status::kSweeping);
+  status.clear();
+  EXPECT_EQ(status.operation().readEvent(), 0) << "*CLS clears the event, no new edge came";
+  EXPECT_EQ(status.operation().condition, Status::kSweeping);
+
+  status.questionable().enable = 1;
+  status.questionable().setCondition(1);
+  EXPECT_EQ(status.stb(), Status::kQuestionableSummary);
+  status.setSre(Status::kQuestionableSummary);
+  EXPECT_EQ(status.stb(), Status::kQuestionableSummary | Status::kMasterSummary);
+  status.preset();
+  EXPECT_EQ(status.operation().enable, 0);
+  EXPECT_EQ(status.questionable().enable, 0);
+  EXPECT_EQ(status.stb(), 0);
+}
+
 }  // namespace
 
 }  // namespace fgx01::scpi
