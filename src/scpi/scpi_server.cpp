@@ -55,10 +55,11 @@ void ScpiServer::acceptClients() {
                         ": only the user running the program may drive the generator");
       continue;
     }
-    // Closed connections are removed between messages only, never under a running one.
+    // Closed connections are removed between messages only, never under a running one. A
+    // client that has already finished sending is served whatever the count: it holds no place.
     const auto live = std::count_if(connections_.begin(), connections_.end(),
                                     [](const auto& c) { return c->live(); });
-    if (live >= kMaxClients) {
+    if (live >= kMaxClients && !socket->peerHasFinished()) {
       reportFailure(DiagnosticArea::Scpi, "refused the SCPI client " + socket->peerText() + ": " +
                                               std::to_string(kMaxClients) +
                                               " clients are connected already");

@@ -39,9 +39,18 @@ for file in lib/fgx01/fgx01 lib/fgx01/fgx01ctl lib/fgx01/Info/FGX01.chm lib/fgx0
     lib/fgx01/lib/pulse.lib lib/fgx01/lib/damped-ramp.lib lib/udev/rules.d/70-fgx01.rules \
     share/applications/fgx01.desktop share/icons/hicolor/scalable/apps/fgx01.svg \
     share/icons/hicolor/48x48/apps/fgx01.png share/man/man1/fgx01.1.gz \
-    share/man/man1/fgx01ctl.1.gz share/doc/fgx01/copyright share/doc/fgx01/changelog.gz; do
+    share/man/man1/fgx01ctl.1.gz share/doc/fgx01/copyright share/doc/fgx01/changelog.gz \
+    lib/python3/dist-packages/fgx01_pymeasure.py; do
   check "installed $file" test -f "$prefix/$file"
 done
+# Debian's python3 (pymeasure is installed for it) takes the module from the tree, not from
+# anywhere else.
+modules="$prefix/lib/python3/dist-packages"
+check "fgx01_pymeasure imports from the tree" \
+  env PYTHONPATH="$modules" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+  "import fgx01_pymeasure, sys; sys.exit(fgx01_pymeasure.__file__ != sys.argv[1] or
+   not issubclass(fgx01_pymeasure.FGX01, fgx01_pymeasure.Instrument))" \
+  "$modules/fgx01_pymeasure.py"
 check "fgx01 on the PATH is a link into the program folder" \
   test "$(readlink -f "$prefix/bin/fgx01")" = "$(readlink -f "$prefix/lib/fgx01/fgx01")"
 version=$(grep -m1 -oP 'project\(fgx01 VERSION \K[0-9.]+' "$(dirname "$0")/../../CMakeLists.txt")
@@ -121,9 +130,16 @@ else
 fi
 check "cpack made the Debian package" test -n "$deb"
 lintian_options=(--fail-on error,warning)
+package_holds() {  # package_holds DEB PATH
+  dpkg-deb -c "$1" | awk '{ print $NF }' | grep -qxF "$2"
+}
 [ "$(id -u)" -eq 0 ] && lintian_options+=(--allow-root)
 if [ -n "$deb" ]; then
   check "lintian finds no error or warning in the package" lintian "${lintian_options[@]}" "$deb"
+  check "the package holds the pymeasure class" package_holds "$deb" \
+    ./usr/lib/python3/dist-packages/fgx01_pymeasure.py
+  check "the package suggests python3-pymeasure" \
+    test "$(dpkg-deb -f "$deb" Suggests)" = "python3-pymeasure"
 fi
 
 echo "install tree: $passes passed, $failures failed"

@@ -7,7 +7,9 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <cmath>
 #include <initializer_list>
+#include <memory>
 
 #include "scpi/scpi_server.h"
 #include "scpi/scpi_service.h"
@@ -177,11 +179,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "FUNC RAMP",
                     {},
                     {"-224,\"Illegal parameter value - not a waveform of this generator\""}},
-        SettingCase{"output on without a waveform",
+        SettingCase{"output on at start: the sine is armed",
                     {},
                     "OUTP ON",
+                    {kOneKilohertz, kSineLevel},
+                    {}},
+        SettingCase{
+            "after *RST a frequency, then the output: a sine at that frequency",
+            {"APPL:TRI 7 KHZ,4", "*RST"},
+            "FREQ 7000;OUTP ON",
+            // The frequency with the output off: a level packet that keeps it off.
+            {levelReport(127, 121, 0, 0, 3), frequencyAt7k(), levelReport(127, 121, 0, 1, 1)},
+            {}},
+        SettingCase{"after a sweep is switched off a frequency is taken",
+                    {"FUNC SIN;OUTP ON", "SWE:STAT ON", "SWE:STAT OFF", "OUTP ON"},
+                    "FREQ 7000",
+                    {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)},
+                    {}},
+        SettingCase{"after *RST a sweep is gone",
+                    {"SWE:STAT ON", "*RST", "OUTP ON"},
+                    "FREQ 7000",
+                    {frequencyAt7k(), levelReport(127, 121, 0, 1, 1)},
+                    {}},
+        SettingCase{"a sweep switched off starts again",
+                    {"SWE:STAT ON", "SWE:STAT OFF"},
+                    "SWE:STAT ON",
+                    {kLinearSweep, levelReport(127, 121, 1, 1, 6)},
+                    {}},
+        SettingCase{"below the lowest frequency: the smallest word, not 0",
+                    {"FUNC SIN;OUTP ON"},
+                    "FREQ 0.01",
+                    {frequencyReport(0x10, 0, 0), levelReport(127, 121, 0, 1, 1)},
+                    {"-222,\"Data out of range - limited to 0.044703483581543 Hz\""}},
+        SettingCase{"a ramp by APPLy, as by FUNCtion",
+                    {"FUNC SIN;OUTP ON"},
+                    "APPL:RAMP 1000",
                     {},
-                    {"-221,\"Settings conflict - no waveform chosen (FUNC)\""}},
+                    {"-224,\"Illegal parameter value - not a waveform of this generator\""}},
         SettingCase{"undefined header", {}, "FREQU 5", {}, {"-113,\"Undefined header\""}}));
 
 TEST_F(ScpiPanelTest, ThePanelShowsWhatWasSet) {
@@ -214,7 +248,7 @@ TEST_F(ScpiPanelTest, ResetAndPresets) {
   send("APPL:TRI 7 KHZ,4");
   send("*SAV 3");
   send("*RST");
-  EXPECT_EQ(ask("OUTP?;FREQ?;VOLT?;FUNC?"), "0;+1.00000000E+03;+5.0000E+00;NONE");
+  EXPECT_EQ(ask("OUTP?;FREQ?;VOLT?;FUNC?"), "0;+1.00000000E+03;+5.0000E+00;SIN");
   EXPECT_EQ(state().rangeCode, 5);
   bus.writes.clear();
   send("*RCL 3");
@@ -282,6 +316,222 @@ TEST_F(ScpiPanelTest, CarriageReturnsAndTwoQueriesOnALine) {
   startWithServer();
   EXPECT_EQ(ask("*IDN?;*TST?\r"), "Brastel,FGX01,0," FGX01_VERSION ";0");
   EXPECT_EQ(ask("syst:vers?"), "1999.0");
+}
+
+// Queries after settings: what each answers, and the errors queued on the way.
+struct QueryCase {
+  const char* name;
+  std::vector<std::string> before;
+  std::string query;
+  std::string reply;
+  std::vector<std::string> errors = {};
+};
+
+void PrintTo(const QueryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScpiQuery : public ScpiPanelTest, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(ScpiQuery, AnswersWhatTheGeneratorHolds) {
+  const QueryCase& c = GetParam();
+  startWithServer();
+  for (const std::string& line : c.before) send(line);
+  EXPECT_EQ(ask(c.query), c.reply);
+  EXPECT_EQ(errors(), c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScpiQuery,
+    ::testing::Values(
+        QueryCase{"a sine is armed at start",
+                  {},
+                  "FUNC?;OUTP?;APPL?",
+                  "SIN;0;\"SIN +1.00000000E+03,+5.0000E+00,+0.0000E+00\""},
+        QueryCase{
+            "sweep on", {"SWE:STAT ON"}, "SWE:STAT?;FUNC?;SWE:HOLD?;:STAT:OPER:COND?", "1;SWE;0;8"},
+        QueryCase{"sweep switched off",
+                  {"SWE:STAT ON", "SWE:HOLD ON", "SWE:STAT OFF"},
+                  "SWE:STAT?;HOLD?;:FUNC?;OUTP?;:STAT:OPER:COND?;:STAT:OPER?",
+                  "0;0;SIN;0;0;8"},
+        QueryCase{"*RST after a held sweep",
+                  {"SWE:STAT ON", "SWE:HOLD ON", "*RST"},
+                  "SWE:STAT?;HOLD?;:FUNC?",
+                  "0;0;SIN"},
+        QueryCase{"frequency limits", {}, "FREQ? MIN;FREQ? MAX", "+4.47034836E-02;+1.00000000E+06"},
+        QueryCase{"level limits",
+                  {},
+                  "VOLT? MIN;VOLT? MAX;VOLT:OFFS? MIN;OFFS? MAX",
+                  "+2.0000E-01;+1.0000E+01;-2.5000E+00;+2.5000E+00"},
+        QueryCase{"sweep limits",
+                  {},
+                  "SWE:TIME? MIN;TIME? MAX;:FREQ:STAR? MIN;STAR? MAX;STOP? MIN;STOP? MAX",
+                  "+1.00000000E+00;+1.00000000E+05;+1.00000000E+00;+1.00000000E+06;"
+                  "+1.00000000E+00;+1.00000000E+06"},
+        QueryCase{"high and low from amplitude and offset",
+                  {"VOLT 4;VOLT:OFFS 1"},
+                  "VOLT:HIGH?;LOW?",
+                  "+3.0039E+00;-9.9606E-01"},
+        QueryCase{"a high level beyond both limits",
+                  {"VOLT:LOW -2.5"},
+                  "VOLT:HIGH 20;:VOLT?;:VOLT:OFFS?",
+                  "+1.0000E+01;+2.5000E+00",
+                  {"-222,\"Data out of range - limited to 7.5 V\""}},
+        QueryCase{"a low level that would take the amplitude below its least",
+                  {"VOLT 4;VOLT:OFFS 0"},
+                  // 0.2 Vpp about 1.9 V: code 127 + nearest(96.52) = 224, 1.90945 V.
+                  "VOLT:LOW 2;:VOLT:HIGH?;LOW?",
+                  "+2.0094E+00;+1.8094E+00",
+                  {"-222,\"Data out of range - limited to 1.8 V\""}},
+        QueryCase{
+            "sweep centre and span", {}, "FREQ:CENT?;SPAN?", "+5.50000000E+03;+9.00000000E+03"},
+        QueryCase{"a centre keeps the span",
+                  {"FREQ:CENT 20000"},
+                  "FREQ:STAR?;STOP?;SPAN?",
+                  "+1.55000000E+04;+2.45000000E+04;+9.00000000E+03"},
+        QueryCase{"a span beyond what the centre allows",
+                  {"FREQ:CENT 20000"},
+                  "FREQ:SPAN 2E6;:FREQ:STAR?;STOP?",
+                  "+1.00000000E+00;+3.99990000E+04",
+                  {"-222,\"Data out of range - limited to 39998 Hz\""}},
+        QueryCase{"*OPC sets its bit before the next unit", {}, "*OPC;*ESR?;*ESR?", "1;0"},
+        QueryCase{"the long form of the amplitude",
+                  {"VOLT:LEV:IMM:AMPL 2.5"},
+                  "SOUR:VOLT:LEV:IMM:AMPL?",
+                  "+2.5000E+00"},
+        QueryCase{"every error at once",
+                  {"FREQU 1", "VOLT 20"},
+                  "SYST:ERR:ALL?;ALL?",
+                  "-113,\"Undefined header\",-222,\"Data out of range - limited to 10 Vpp\";"
+                  "0,\"No error\""},
+        QueryCase{"operation events reach the status byte when enabled",
+                  {"STAT:OPER:ENAB 8", "SWE:STAT ON"},
+                  "*STB?;:STAT:OPER?;:STAT:PRES;*STB?",
+                  "128;8;0"},
+        QueryCase{"fixed values of other generators' features",
+                  {},
+                  "FUNC:SQU:DCYC?;:BURS:STAT?;:TRIG:SOUR?;:OUTP:TRIG?;:SYST:BEEP:STAT?",
+                  "+5.0000E+01;0;IMM;0;0"},
+        QueryCase{"the fixed values are taken",
+                  {"FUNC:SQU:DCYC 50;:BURS:STAT OFF;:TRIG:SOUR IMM;:OUTP:TRIG 0",
+                   "SYST:BEEP:STAT OFF;:SYST:COMM:RLST REM"},
+                  "SYST:ERR?",
+                  "0,\"No error\""},
+        QueryCase{"other values are refused",
+                  {"FUNC:SQU:DCYC 30;:BURS:STAT ON;:TRIG:SOUR BUS;*TRG;:OUTP:LOAD 50"},
+                  "FUNC:SQU:DCYC?",
+                  "+5.0000E+01",
+                  {"-224,\"Illegal parameter value - the square's duty cycle is 50 percent\"",
+                   "-224,\"Illegal parameter value - this generator has no burst mode\"",
+                   "-224,\"Illegal parameter value - the trigger source is IMMediate\"",
+                   "-211,\"Trigger ignored - the trigger source is IMMediate\"",
+                   "-224,\"Illegal parameter value - the load the amplitude is set for is not "
+                   "known\""}},
+        QueryCase{"a file name beyond ASCII is written in hex",
+                  {"FUNC:USER \"/nonexistent/\xC3\xA9t\xC3\xA9.lib\""},
+                  "SYST:ERR?",
+                  "-256,\"File name not found - /nonexistent/\\xC3\\xA9t\\xC3\\xA9.lib\""}));
+
+TEST_F(ScpiPanelTest, TheHighLevelKeepsTheLowOne) {
+  startWithServer();
+  send("FUNC SIN;OUTP ON");
+  bus.writes.clear();
+  send("VOLT:HIGH 1.5");
+  // From 5 Vpp about 0 V (low -2.5 V): 4 Vpp about -0.5 V, code 127 + nearest(-25.4) = 102.
+  EXPECT_EQ(ask("VOLT?;VOLT:OFFS?"), "+4.0000E+00;-4.9213E-01");
+  const std::vector<Bytes> byHigh = reports();
+  ASSERT_EQ(byHigh.size(), 1u) << "one level packet";
+  send("*RST;FUNC SIN;OUTP ON;:VOLT:OFFS -0.5");
+  bus.writes.clear();
+  send("VOLT 4");
+  EXPECT_EQ(reports(), byHigh) << "as amplitude and offset set one by one";
+}
+
+TEST_F(ScpiPanelTest, OpcInTheSameSegmentAsEsrIsSeenInOrder) {
+  startWithServer();
+  send("FUNC SIN;OUTP ON");
+  client.write("FREQ 7000;*OPC\n*ESR?\n");
+  EXPECT_EQ(ask("*ESR?"), "1") << "the first *ESR?";
+  EXPECT_EQ(ask("*ESR?"), "0") << "reading cleared it";
+}
+
+// A raw socket of this test's own, so that it can half-close, as `nc -N` and `lxi` do.
+class RawClient {
+ public:
+  explicit RawClient(quint16 port) : descriptor_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(descriptor_); }
+
+  bool connected() const { return connected_; }
+  void send(const std::string& bytes) {
+    static_cast<void>(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+  }
+  void finishSending() { ::shutdown(descriptor_, SHUT_WR); }
+  // Everything until the server closes, or "(timeout)" after 5 s.
+  std::string readToEnd() {
+    std::string all;
+    bool ended = QTest::qWaitFor(
+        [&] {
+          char buffer[256];
+          const ssize_t n = ::recv(descriptor_, buffer, sizeof buffer, MSG_DONTWAIT);
+          if (n > 0) all.append(buffer, static_cast<std::size_t>(n));
+          return n == 0;
+        },
+        5000);
+    return ended ? all : all + "(timeout)";
+  }
+
+ private:
+  int descriptor_;
+  bool connected_ = false;
+};
+
+TEST_F(ScpiPanelTest, AClientThatHasFinishedSendingIsAnsweredThenClosed) {
+  startWithServer();
+  const quint16 port = service->server().port();
+  RawClient last(port);
+  ASSERT_TRUE(last.connected());
+  // The last message has no LF: the end of the stream ends it.
+  last.send("FREQ 2000\n*IDN?;FREQ?");
+  last.finishSending();
+  EXPECT_EQ(last.readToEnd(), "Brastel,FGX01,0," FGX01_VERSION ";+2.00000000E+03\n");
+}
+
+TEST_F(ScpiPanelTest, ShortConnectionsAllRunAndOnlyClientsStillSendingCountTowardTheLimit) {
+  startWithServer();
+  send("FUNC SIN;OUTP ON");
+  const quint16 port = service->server().port();
+  bus.writes.clear();
+  // Eight one-command clients finish sending before the server has looked at any of them,
+  // beside the test's own client and three idle ones, which fill the limit of four. (They
+  // half-close and keep their ends, so the owner check never races their close.)
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(port));
+  std::vector<std::unique_ptr<RawClient>> once;
+  for (int i = 0; i < 8; ++i) {
+    once.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(once.back()->connected());
+    once.back()->send("FREQ " + std::to_string(2000 + 1000 * i) + "\n");
+    once.back()->finishSending();
+  }
+  // A fifth client still sending is refused.
+  RawClient fifth(port);
+  fifth.send("*IDN?\n");
+  EXPECT_EQ(fifth.readToEnd(), "");
+  ASSERT_EQ(ask("*OPC?"), "1");
+  std::vector<double> frequencies;
+  for (const Bytes& report : reports()) {
+    if (report[2] != 2) continue;
+    std::uint64_t word = 0;
+    for (int i = 5; i >= 0; --i) word = word << 8 | report[12 + i];
+    frequencies.push_back(std::round(static_cast<double>(word) * 12e6 / 4294967296.0));
+  }
+  EXPECT_EQ(frequencies, (std::vector<double>{2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000}));
 }
 
 }  // namespace
