@@ -139,7 +139,7 @@ if [ -n "$deb" ]; then
   check "the package holds the pymeasure class" package_holds "$deb" \
     ./usr/lib/python3/dist-packages/fgx01_pymeasure.py
   check "the package suggests python3-pymeasure" \
-    test "$(dpkg-deb -f "$deb" Suggests)" = "python3-pymeasure"
+    test "$(dpkg-deb -f "$deb" Suggests)" = "python3:any, python3-pymeasure"
 fi
 
 echo "install tree: $passes passed, $failures failed"
