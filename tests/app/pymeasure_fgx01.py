@@ -177,7 +177,7 @@ class TheClassDrivesTheProgram(running_program.ProgramTestCase):
 
         # Leaving the sweep switches the output off, as the panel's Sweep button does.
         self.gen.sweep_enabled = False
-        sent_frequency, sent_level = self.last_sent()
+        _, sent_level = self.last_sent()
         self.assertEqual(sent_level[8], 0, "output off")
         self.assertIs(self.gen.sweep_enabled, False)
         self.assertIs(self.gen.output, False)
@@ -198,7 +198,7 @@ class TheClassDrivesTheProgram(running_program.ProgramTestCase):
         self.gen.frequency = 5000
         self.gen.amplitude = 2
         self.gen.recall_preset(4)
-        sent_frequency, sent_level = self.last_sent()
+        _, sent_level = self.last_sent()
         self.assertEqual(sent_level[8], 0, "recalled with the output off")
         self.assertIs(self.gen.output, False)
         self.assertEqual(self.gen.shape, "triangle")
@@ -218,7 +218,7 @@ class TheClassDrivesTheProgram(running_program.ProgramTestCase):
         self.gen.amplitude = 4
         self.gen.offset = 0
         self.gen.output = True
-        sent_frequency, sent_level = self.last_sent()
+        _, sent_level = self.last_sent()
         # No gain trim for a library waveform: 4 x 255 / 10 = 102.
         self.assertEqual(sent_level, level_report(127, 102, 0, 1, 7))
         self.assertEqual(self.gen.shape, "user")
@@ -231,8 +231,8 @@ class TheClassDrivesTheProgram(running_program.ProgramTestCase):
         errors = self.gen.check_errors()
         self.assertEqual([code for code, _ in errors], [-222], errors)
         self.assertEqual(self.gen.amplitude, 10)
-        sent_frequency, sent_level = self.last_sent()
-        self.assertEqual(sent_level[5], 242, "0.95 x 255")  # 242.25
+        _, sent_level = self.last_sent()
+        self.assertEqual(sent_level[5], 242, "0.95 x 10 x 255 / 10 = 242.25")
         self.assertEqual(self.gen.check_errors(), [])
 
     def test_identification(self):

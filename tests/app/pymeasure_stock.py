@@ -4,7 +4,6 @@ client's timeout and never hangs.
 
 Usage: pymeasure_stock.py FGX01_PROGRAM
 """
-import unittest
 
 from pymeasure.instruments.agilent import Agilent33220A
 from pyvisa.constants import StatusCode

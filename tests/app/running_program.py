@@ -52,6 +52,12 @@ class RunningProgram:
         self.reader.start()
         self.port = self.wait_for_port(lines)
         time.sleep(1)  # past the start-up probe, so the virtual generator is open
+        # A sanitizer build on a busy machine can take longer; reports given before the probe
+        # opens the generator would arrive only with it.
+        if not wait_for(lambda: self.query("SYST:CONN?") == "1", 30):
+            self.close()
+            raise RuntimeError("the start-up probe did not open the virtual generator:\n" +
+                               self.errors())
 
     def read_stderr(self, lines):
         for line in self.process.stderr:
