@@ -3,8 +3,8 @@ read back and, for the generator's settings, found in the reports it sent.
 
 Usage: pymeasure_fgx01.py FGX01_PROGRAM
 """
-import importlib.util
 import os
+import sys
 import unittest
 
 from pymeasure.adapters import FakeAdapter
@@ -13,12 +13,10 @@ import running_program
 from running_program import (frequency_report, frequency_word, is_frequency_report,
                              is_level_report, last, level_report, word_of)
 
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "python",
-                      "fgx01_pymeasure.py")
-spec = importlib.util.spec_from_file_location("fgx01_pymeasure", SOURCE)
-fgx01_pymeasure = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(fgx01_pymeasure)
-FGX01 = fgx01_pymeasure.FGX01
+# The class as the source tree has it, ahead of any installed copy.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                "python"))
+from fgx01_pymeasure import FGX01  # noqa: E402
 
 OFFSET_STEP = 2.5 / 127
 
