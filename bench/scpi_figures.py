@@ -1,9 +1,13 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Prints the SCPI figures, one per line, each beside a reference measured in the same run:
 
   *IDN? queries per second over one connection, and a bare TCP echo's round trips per second;
   the median time from sending "FREQ <f>;*OPC?" to its frequency report in the capture file,
   and the median round trip of "*IDN?" (the same socket work without the generator);
+  with PyVISA and pyvisa-py (Debian's, hence Debian's interpreter), the median time of
+  write("*CLS") followed by query("*IDN?"), and of the same work as one message,
+  query("*CLS;*IDN?"): pyvisa-py 0.5.1 leaves Nagle's algorithm on, so its query waits for the
+  server's ACK of the write;
   the ratios.
 
     bench/scpi_figures.py BUILD_DIR
@@ -17,6 +21,8 @@ import sys
 import tempfile
 import threading
 import time
+
+import pyvisa
 
 
 def start_program(program, capture, environment):
@@ -53,6 +59,29 @@ def per_second(ask, count):
     for _ in range(count):
         ask()
     return count / (time.perf_counter() - began)
+
+
+def median_ms(work, rounds=60):
+    times = []
+    for _ in range(rounds):
+        began = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - began)
+    return 1000 * statistics.median(times)
+
+
+def pyvisa_figures(port):
+    manager = pyvisa.ResourceManager("@py")
+    generator = manager.open_resource(f"TCPIP::127.0.0.1::{port}::SOCKET", read_termination="\n",
+                                      write_termination="\n", timeout=5000)
+    generator.query("*IDN?")
+    split = median_ms(lambda: (generator.write("*CLS"), generator.query("*IDN?")))
+    joined = median_ms(lambda: generator.query("*CLS;*IDN?"))
+    generator.close()
+    manager.close()
+    print("pyvisa_write_then_query_median_ms %.3f" % split)
+    print("pyvisa_one_message_median_ms %.3f" % joined)
+    print("pyvisa_write_then_query/one_message %.2f time ratio" % (split / joined))
 
 
 def echo_server():
@@ -110,6 +139,7 @@ def main():
             print("scpi_freq_to_report_median_ms %.3f" % latency)
             print("scpi_idn_round_trip_median_ms %.3f" % round_trip)
             print("scpi_freq_to_report/idn_round_trip %.2f time ratio" % (latency / round_trip))
+            pyvisa_figures(port)
         finally:
             process.terminate()
             process.wait(10)
