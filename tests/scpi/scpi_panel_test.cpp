@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -15,6 +16,7 @@
 #include "scpi/scpi_service.h"
 #include "shell/front_panel_fixture.h"
 #include "support/other_user.h"
+#include "support/recorded_reports.h"
 
 namespace fgx01 {
 
@@ -306,7 +308,13 @@ TEST_F(ScpiPanelTest, OnLoopbackOnlyTheUserRunningTheProgramMayConnect) {
   service = window->findChild<ScpiService*>();
   const Result<quint16> port = service->listen(QHostAddress::LocalHost, 0);
   ASSERT_TRUE(port) << port.reason();
+  const RecordedReports recorded;
   EXPECT_EQ(askAsOtherUser(*port), 0) << "closed without an answer";
+  ASSERT_EQ(recorded.reports().size(), 1u);
+  EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Scpi);
+  EXPECT_THAT(recorded.reports()[0].what,
+              ::testing::HasSubstr(" of user " + std::to_string(kOtherUser) +
+                                   ": only the user running the program may drive the generator"));
   client.connectToHost(QHostAddress::LocalHost, *port);
   ASSERT_TRUE(client.waitForConnected(5000));
   EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION) << "the user's own script";
@@ -519,10 +527,16 @@ TEST_F(ScpiPanelTest, ShortConnectionsAllRunAndOnlyClientsStillSendingCountTowar
     once.back()->send("FREQ " + std::to_string(2000 + 1000 * i) + "\n");
     once.back()->finishSending();
   }
-  // A fifth client still sending is refused.
+  // A fifth client still sending is refused, and the log says why.
+  const RecordedReports recorded;
   RawClient fifth(port);
   fifth.send("*IDN?\n");
   EXPECT_EQ(fifth.readToEnd(), "");
+  ASSERT_EQ(recorded.reports().size(), 1u);
+  EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Scpi);
+  EXPECT_THAT(recorded.reports()[0].what,
+              ::testing::MatchesRegex("refused the SCPI client 127\\.0\\.0\\.1:[0-9]+: 4 clients "
+                                      "are connected already"));
   ASSERT_EQ(ask("*OPC?"), "1");
   std::vector<double> frequencies;
   for (const Bytes& report : reports()) {
