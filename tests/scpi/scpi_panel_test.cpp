@@ -79,7 +79,9 @@ class ScpiPanelTest : public FrontPanelTest {
 
 // In a child process as another user: connects to the port, asks *IDN?, and tells whether the
 // server closed the connection without an answer (exit 0), answered (1) or could not be reached.
-int askAsOtherUser(quint16 port) {
+// With `fromServerPort` the client first binds the server's own port number on 127.0.0.2, so
+// that both ends of its connection have the same two port numbers as the server's end.
+int askAsOtherUser(quint16 port, bool fromServerPort = false) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
@@ -91,6 +93,10 @@ int askAsOtherUser(quint16 port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    if (fromServerPort && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::_exit(123);
+    }
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(121);
     const timeval wait{10, 0};
@@ -315,6 +321,10 @@ TEST_F(ScpiPanelTest, OnLoopbackOnlyTheUserRunningTheProgramMayConnect) {
   EXPECT_THAT(recorded.reports()[0].what,
               ::testing::HasSubstr(" of user " + std::to_string(kOtherUser) +
                                    ": only the user running the program may drive the generator"));
+  // The owner is that of the whole connection, not of any socket with the same port numbers.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    EXPECT_EQ(askAsOtherUser(*port, true), 0) << "from 127.0.0.2 and the server's port";
+  }
   client.connectToHost(QHostAddress::LocalHost, *port);
   ASSERT_TRUE(client.waitForConnected(5000));
   EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION) << "the user's own script";
