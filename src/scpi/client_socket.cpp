@@ -41,6 +41,9 @@ ClientSocket::ClientSocket(int descriptor, QObject* parent)
 }
 
 ClientSocket::~ClientSocket() {
+  // The notifiers go first: they must not outlive the descriptor they watch.
+  readNotifier_.setEnabled(false);
+  writeNotifier_.setEnabled(false);
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
