@@ -55,7 +55,7 @@ bool ClientSocket::peerHasFinished() const {
 
 void ClientSocket::readReady() {
   std::array<char, kReadChunk> buffer;
-  while (descriptor_ >= 0 && !peerFinished_) {
+  while (descriptor_ >= 0 && !peerFinished_ && reading_) {
     const ssize_t n = ::recv(descriptor_, buffer.data(), buffer.size(), 0);
     if (n > 0) {
       // The kernel falls back to delayed ACKs after a while; asking again after each read
@@ -76,6 +76,11 @@ void ClientSocket::readReady() {
   }
 }
 
+void ClientSocket::setReading(bool on) {
+  reading_ = on;
+  if (descriptor_ >= 0 && !peerFinished_) readNotifier_.setEnabled(on);
+}
+
 void ClientSocket::send(std::string_view bytes) {
   if (descriptor_ < 0) return;
   output_.append(bytes);
@@ -84,6 +89,7 @@ void ClientSocket::send(std::string_view bytes) {
 
 void ClientSocket::writeReady() {
   flush();
+  emit sent();
 }
 
 void ClientSocket::flush() {

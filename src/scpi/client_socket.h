@@ -26,6 +26,9 @@ class ClientSocket : public QObject {
   void send(std::string_view bytes);
   // Closes once everything queued has gone out (at once when nothing waits).
   void closeWhenSent();
+  // Stops or starts reading: while stopped, what the peer sends waits in the kernel's buffer,
+  // and a peer that fills it waits too.
+  void setReading(bool on);
 
   // The peer has sent its FIN: nothing more will come, replies may still go.
   bool peerFinished() const { return peerFinished_; }
@@ -46,6 +49,8 @@ class ClientSocket : public QObject {
   void finishedSending();
   // The descriptor was closed: the connection is over.
   void closedNow();
+  // Bytes that waited have gone out.
+  void sent();
 
  private:
   void readReady();
@@ -59,6 +64,7 @@ class ClientSocket : public QObject {
   std::string output_;
   std::size_t sentOffset_ = 0;
   bool peerFinished_ = false;
+  bool reading_ = true;
   bool closeRequested_ = false;
   std::string peerText_;
 };

@@ -22,8 +22,10 @@ ScpiConnection::ScpiConnection(std::unique_ptr<ClientSocket> socket, ScpiInstrum
     : socket_(std::move(socket)), instrument_(instrument), link_(link) {
   connect(socket_.get(), &ClientSocket::received, this, &ScpiConnection::readInput);
   connect(socket_.get(), &ClientSocket::finishedSending, this, &ScpiConnection::peerFinished);
-  // The server removes a closed connection when it next looks.
+  // The server removes a closed connection when it next looks, and runs what waited for the
+  // replies before to go out.
   connect(socket_.get(), &ClientSocket::closedNow, this, &ScpiConnection::inputReady);
+  connect(socket_.get(), &ClientSocket::sent, this, &ScpiConnection::inputReady);
 }
 
 ScpiConnection::~ScpiConnection() {
@@ -47,6 +49,7 @@ void ScpiConnection::readInput(std::string_view bytes) {
       status_.pushError(kInputBufferOverrun, "Input buffer overrun");
     }
   }
+  if (input_.size() >= kInputBound) socket_->setReading(false);
   emit inputReady();
 }
 
@@ -58,7 +61,7 @@ void ScpiConnection::peerFinished() {
 }
 
 bool ScpiConnection::runOneMessage() {
-  if (message_ || socket_->closed()) return false;
+  if (message_ || socket_->closed() || socket_->unsent() >= kOutputBound) return false;
   const std::size_t end = input_.find('\n');
   if (end == std::string::npos) {
     if (socket_->peerFinished()) socket_->closeWhenSent();
@@ -66,6 +69,7 @@ bool ScpiConnection::runOneMessage() {
   }
   std::string line = input_.substr(0, end);
   input_.erase(0, end + 1);
+  if (input_.size() < kInputBound) socket_->setReading(true);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   message_ = RunningMessage{scpi::parseMessage(line)};
   continueMessage();

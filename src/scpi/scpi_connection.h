@@ -22,12 +22,16 @@ class ScpiInstrument;
 // message, and the client's next input, wait until every report so far has reached the
 // generator. Replies are printable ASCII: other bytes are written as \xHH. When the
 // client has finished sending, what it sent before still runs, the last line also without its
-// LF, and every reply goes out before the connection closes.
+// LF, and every reply goes out before the connection closes. A client's unread input and unsent
+// replies are bounded: while kInputBound bytes wait to run, nothing more is read; while
+// kOutputBound bytes of replies wait to be sent, no more messages run.
 class ScpiConnection : public QObject {
   Q_OBJECT
 
  public:
   static constexpr std::size_t kLineLimit = 64 * 1024;
+  static constexpr std::size_t kInputBound = 1024 * 1024;
+  static constexpr std::size_t kOutputBound = 1024 * 1024;
 
   ScpiConnection(std::unique_ptr<ClientSocket> socket, ScpiInstrument& instrument, HidLink& link);
   ~ScpiConnection() override;

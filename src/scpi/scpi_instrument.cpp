@@ -164,6 +164,7 @@ void ScpiInstrument::connectionClosed(const scpi::Status& status) {
 }
 
 std::optional<std::string> ScpiInstrument::run(const Unit& unit, Status& status) {
+  if (stopped_) return std::nullopt;
   rememberPanelFunction();
   updateOperationCondition(status);
   std::optional<std::string> reply;

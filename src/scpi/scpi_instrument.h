@@ -37,6 +37,8 @@ class ScpiInstrument {
   std::optional<std::string> run(const scpi::Unit& unit, scpi::Status& status);
   // A connection ends: nothing more is told to its status.
   void connectionClosed(const scpi::Status& status);
+  // The program closes: from here on every unit does nothing and answers nothing.
+  void stop() { stopped_ = true; }
 
  private:
   struct Levels {
@@ -90,6 +92,7 @@ class ScpiInstrument {
   void watchSequence(scpi::Status& status);
 
   TForm1& panel_;
+  bool stopped_ = false;
   LibraryLoader loadLibrary_;
   PresetStore& presets_;
   std::string serialNumber_;

@@ -80,9 +80,11 @@ void ScpiServer::runPendingInput() {
   if (running_) return;
   running_ = true;
   bool ranAny = true;
-  while (ranAny) {
+  // A client that keeps sending keeps this loop going: a close that came in the middle of a
+  // message ends it.
+  while (ranAny && !closeRequested_) {
     ranAny = false;
-    for (std::size_t i = 0; i < connections_.size(); ++i) {
+    for (std::size_t i = 0; i < connections_.size() && !closeRequested_; ++i) {
       if (connections_[i]->runOneMessage()) ranAny = true;
     }
   }

@@ -14,6 +14,12 @@ ScpiService::ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryL
       instrument_(window, std::move(loadLibrary), presets, "0"),
       server_(instrument_, link) {
   connect(&window, &TForm1::scpiServerRequested, this, &ScpiService::menuChoice);
+  // The close sequence may begin in the middle of a message (the engine lets the event loop run
+  // during an apply): what is left of it, and of every other client's input, is dropped.
+  connect(&window, &TForm1::closeSequenceStarted, this, [this] {
+    instrument_.stop();
+    server_.close();
+  });
 }
 
 void ScpiService::startFromMenuChoice() {

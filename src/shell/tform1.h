@@ -193,6 +193,9 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void probeDone();
   // The close sequence has run (close command sent, settings stored): the program ends now.
   void closeSequenceDone();
+  // The close sequence begins: from here on nothing but the close command may reach the
+  // generator, so the ways in stop taking commands.
+  void closeSequenceStarted();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -156,6 +156,7 @@ TForm900& TForm1::waveSequence() {
 void TForm1::FormClose() {
   // Nothing may reach the generator after the close command; a box below runs its own event
   // loop, in which these timers would otherwise go on.
+  emit closeSequenceStarted();
   stopEveryTimer();
   engine_->FormClose(folders_.program);
   if (!storeSettings()) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <cmath>
@@ -490,6 +491,26 @@ class RawClient {
     static_cast<void>(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL));
   }
   void finishSending() { ::shutdown(descriptor_, SHUT_WR); }
+  // What the kernel takes at once of `bytes`.
+  std::size_t sendWithoutWaiting(const std::string& bytes) {
+    const ssize_t n = ::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  // One line without its LF, or "(timeout)" after 5 s.
+  std::string readLine() {
+    std::string line;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+          char c = 0;
+          while (::recv(descriptor_, &c, 1, MSG_DONTWAIT) == 1) {
+            if (c == '\n') return true;
+            line += c;
+          }
+          return false;
+        },
+        5000);
+    return ended ? line : line + "(timeout)";
+  }
   // Everything until the server closes, or "(timeout)" after 5 s.
   std::string readToEnd() {
     std::string all;
@@ -556,6 +577,34 @@ TEST_F(ScpiPanelTest, ShortConnectionsAllRunAndOnlyClientsStillSendingCountTowar
     frequencies.push_back(std::round(static_cast<double>(word) * 12e6 / 4294967296.0));
   }
   EXPECT_EQ(frequencies, (std::vector<double>{2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000}));
+}
+
+TEST_F(ScpiPanelTest, WhileAReplyWaitsForTheGeneratorInputIsReadOnlyUpToItsBound) {
+  startWithServer();
+  send("FUNC SIN;OUTP ON");
+  bus.holdWrittenNotices = true;
+  RawClient greedy(service->server().port());
+  ASSERT_TRUE(greedy.connected());
+  greedy.send("FREQ 2000;*OPC?\n");
+  // Settings without end behind the held reply, until the program takes no more for a second.
+  const std::string lines = [] {
+    std::string text;
+    while (text.size() < 64 * 1024) text += "FREQ 3000\n";
+    return text;
+  }();
+  std::size_t sent = 0;
+  QElapsedTimer sinceProgress;
+  sinceProgress.start();
+  while (sinceProgress.elapsed() < 1000 && sent < 512u * 1024 * 1024) {
+    const std::size_t now = greedy.sendWithoutWaiting(lines);
+    if (now > 0) sinceProgress.restart();
+    sent += now;
+    QCoreApplication::processEvents();
+  }
+  // The bound is 1 MiB; the kernel's buffers on both sides hold some megabytes more.
+  EXPECT_LT(sent, 24u * 1024 * 1024) << "the program read on without bound";
+  bus.releaseWrittenNotices();
+  EXPECT_EQ(greedy.readLine(), "1") << "the held reply, once the generator has the report";
 }
 
 }  // namespace

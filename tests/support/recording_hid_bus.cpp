@@ -1,6 +1,7 @@
 #include "support/recording_hid_bus.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fgx01 {
 
@@ -47,6 +48,19 @@ std::size_t RecordingHidBus::read(Handle handle, std::uint8_t* data, std::size_t
 void RecordingHidBus::close(Handle handle) {
   closes.push_back(handle);
   open_.erase(handle);
+}
+
+void RecordingHidBus::whenWritten(std::function<void()> done) {
+  if (holdWrittenNotices) {
+    heldNotices_.push_back(std::move(done));
+    return;
+  }
+  done();
+}
+
+void RecordingHidBus::releaseWrittenNotices() {
+  holdWrittenNotices = false;
+  for (const std::function<void()>& done : std::exchange(heldNotices_, {})) done();
 }
 
 }  // namespace fgx01

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,9 @@ class RecordingHidBus : public HidBus {
   // What a read on an open handle copies into the caller's buffer (cut to the buffer's length);
   // the read returns the number of bytes copied.
   std::vector<std::uint8_t> readReport;
+  // While set, whenWritten keeps its notices, as a generator whose writes stall would, until
+  // releaseWrittenNotices().
+  bool holdWrittenNotices = false;
 
   // Makes every open of path with access fail with the given error text.
   void failOpen(const std::string& path, HidAccess access, std::string error);
@@ -56,8 +60,11 @@ class RecordingHidBus : public HidBus {
   Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
+  void whenWritten(std::function<void()> done) override;
+  void releaseWrittenNotices();
 
  private:
+  std::vector<std::function<void()>> heldNotices_;
   std::map<std::pair<std::string, HidAccess>, std::string> openFailures_;
   std::set<Handle> open_;
   Handle nextHandle_ = 0;
