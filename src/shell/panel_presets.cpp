@@ -2,10 +2,12 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "engine/generator_limits.h"
 #include "engine/generator_state.h"
 #include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
@@ -43,7 +45,11 @@ bool recallPanelPreset(TForm1& panel, const PanelPreset& preset, const LibraryLo
   panel.selectRange(preset.rangeCode);
   const double offset =
       static_cast<double>(offsetVolts(static_cast<std::uint8_t>(preset.offsetCode)));
-  panel.setValues(preset.frequency, offset, preset.amplitude);
+  // A presets file is text anyone may edit: the amplitude is limited as the panel's own entry
+  // limits it (the frequency is limited to its range by setValues).
+  const auto amplitude = static_cast<double>(std::clamp(
+      static_cast<long double>(preset.amplitude), kPanelAmplitudeMinimum, kPanelAmplitudeMaximum));
+  panel.setValues(preset.frequency, offset, amplitude);
   panel.applyNow();
   return loaded;
 }

@@ -203,6 +203,39 @@ TEST_F(PresetMenuTest, ACorruptFileIsToldOnceAndKeptByteForByte) {
   EXPECT_TRUE(fileBytes().startsWith(text));
 }
 
+// A presets file edited by hand, or written by another program, may hold values the generator
+// cannot make: a recall limits them as the panel's own entries would.
+TEST_F(PresetMenuTest, ARecallLimitsWhatTheGeneratorCannotMake) {
+  struct Case {
+    double amplitude;
+    int rangeCode;
+    double frequency;
+    double heldAmplitude;
+    double heldFrequency;
+  };
+  const Case cases[] = {
+      {1000, 5, 1000, 10, 1000},  {-3, 5, 1000, 0.2, 1000},
+      {1e300, 5, 1000, 10, 1000}, {4, 6, 1e9, 4, 10000},  // the top of "10k"
+      {4, 6, -50, 4, 1000},                               // its bottom
+  };
+  writeFile({});
+  startConnected();
+  for (const Case& c : cases) {
+    PanelPreset preset;
+    preset.name = "edited";
+    preset.waveform = 1;
+    preset.amplitude = c.amplitude;
+    preset.rangeCode = c.rangeCode;
+    preset.frequency = c.frequency;
+    ASSERT_TRUE(PresetStore(presetsPath()).save(1, preset));
+    openMenu();
+    menu().RecallItems[0]->trigger();
+    // What the panel holds is what the readouts and VOLT? show.
+    EXPECT_EQ(state().amplitudeSetting, c.heldAmplitude) << c.amplitude;
+    EXPECT_EQ(state().frequencySetting, c.heldFrequency) << c.frequency;
+  }
+}
+
 // Another program holding the presets folder longer than a save waits makes saving and clearing
 // fail.
 TEST_F(PresetMenuTest, ASaveOrClearThatFailsIsToldAndTheFileStays) {
