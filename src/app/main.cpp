@@ -114,6 +114,10 @@ int main(int argc, char* argv[]) {
 
   // Before the blocks exist, so that no signal can end the program with their names left behind.
   UnixSignals terminationSignals;
+  // A box waits for an answer in an event loop of its own, in which the request to end would
+  // otherwise wait too (a box at start, or "Unable to write" in the close sequence): the
+  // request closes whatever box is open, and no later box waits.
+  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, &app, endBoxes);
 
   // File names are file-system bytes.
   std::string capturePath;

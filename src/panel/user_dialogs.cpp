@@ -1,5 +1,7 @@
 #include "panel/user_dialogs.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -88,6 +90,7 @@ class QtDialogs : public UserDialogs {
 };
 
 UserDialogs* installed = nullptr;
+bool boxesEnded = false;
 
 }  // namespace
 
@@ -100,8 +103,19 @@ UserDialogs& userDialogs() {
   static QtDialogs real;
   static TextDialogs text;
   if (installed != nullptr) return *installed;
-  if (runsWithoutScreen()) return text;
+  if (boxesEnded || runsWithoutScreen()) return text;
   return real;
+}
+
+void endBoxes() {
+  boxesEnded = true;
+  // A box may have opened another; closing one returns from its event loop.
+  for (int nested = 0; nested < 8; ++nested) {
+    auto* const box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    // As Escape would; a box without an Escape button ignores close() and reject().
+    box->done(QDialog::Rejected);
+  }
 }
 
 void setUserDialogs(UserDialogs* dialogs) {

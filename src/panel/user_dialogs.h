@@ -34,5 +34,9 @@ UserDialogs& userDialogs();
 void setUserDialogs(UserDialogs* dialogs);
 // The dialogs installed with setUserDialogs(), nullptr for the real boxes.
 UserDialogs* installedUserDialogs();
+// The program is ending (a termination signal): no one will answer a box any more. Every open
+// box and dialog is closed as Escape would close it, and the real boxes of the rest of the run
+// go to stderr, as they do without a screen.
+void endBoxes();
 
 }  // namespace fgx01

@@ -1,0 +1,76 @@
+"""A termination signal ends the real program whatever box is open: on a display (Xvfb), a box
+waits for an answer in an event loop of its own.
+
+    signal_with_box.py FGX01_PROGRAM
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from running_program import end_with_the_test, wait_for
+
+PROGRAM = None
+
+
+class Display:
+    """An Xvfb server of its own, on the first free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_the_test)
+        os.close(write)
+        with os.fdopen(read) as number:
+            self.name = ":" + number.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class SignalWithBox(unittest.TestCase):
+    def setUp(self):
+        self.display = Display()
+        self.addCleanup(self.display.close)
+        self.home = tempfile.mkdtemp(prefix="fgx01-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.settings = os.path.join(self.home, "data", "Brastel", "FGX01")
+        os.makedirs(self.settings)
+        self.environment = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime,
+                                XDG_DATA_HOME=os.path.join(self.home, "data"),
+                                DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
+
+    def test_a_box_at_start_and_one_in_the_close_sequence_hold_no_signal(self):
+        # A settings file that is not a regular file: a box says so at start, and another that
+        # the settings cannot be written when the program closes.
+        os.mkfifo(os.path.join(self.settings, "FGX01.ini"))
+        capture = os.path.join(self.home, "reports.bin")
+        program = subprocess.Popen([PROGRAM, "--virtual-device", capture],
+                                   env=self.environment, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=end_with_the_test)
+        self.addCleanup(program.stderr.close)
+        self.addCleanup(program.kill)
+        time.sleep(3)  # the start-up box is up and waits
+        self.assertIsNone(program.poll(), "the program did not wait at its box")
+        program.send_signal(signal.SIGTERM)
+        ended = wait_for(lambda: program.poll() is not None, 5)
+        errors = program.stderr.read() if ended else ""
+        self.assertTrue(ended, "still running 5 s after SIGTERM, at a box")
+        self.assertEqual(program.returncode, 0, errors)
+        # The close sequence's box went to stderr instead of waiting.
+        self.assertIn("Unable to write to", errors)
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
