@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,27 +28,29 @@ Failure noSuchSlot(int number) {
                  std::to_string(PresetStore::kSlots)};
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
-// An exclusive lock on the folder the file is replaced in, held while the fd lives: the read,
-// edit and rename of one save cannot interleave with another's, which would lose one of them.
-// flock on the folder itself leaves no lock file behind. A folder that cannot be opened or
-// locked at all gives no lock, and the save goes on as it would without one.
-Result<UniqueFd> lockFolderOf(const std::string& file) {
-  const std::string folderPath = folderOf(file);
-  UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return UniqueFd();
+// An exclusive lock on a file beside the presets file, held while the fd lives: the read, edit
+// and rename of one save cannot interleave with another's, which would lose one of them. The
+// lock file is the user's own and only the user may open it (0600): a lock on the folder, which
+// anyone who can read the folder can take, let another user hold every save for the whole wait.
+// A lock file that cannot be made, or that is not the user's regular file, gives no lock, and
+// the save goes on as it would without one.
+Result<UniqueFd> lockBeside(const std::string& file) {
+  const std::string lockPath = file + PresetStore::kLockSuffix;
+  UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) return UniqueFd();
+  struct stat status {};
+  if (::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_uid != ::geteuid()) {
+    return UniqueFd();
+  }
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(PresetStore::kLockWaitMilliseconds);
   for (;;) {
-    if (::flock(folder.get(), LOCK_EX | LOCK_NB) == 0) return folder;
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return UniqueFd();
     if (std::chrono::steady_clock::now() >= deadline) {
-      return Failure{"another program has been saving presets in " + folderPath + " for " +
+      return Failure{"another program has been saving presets to " + file + " for " +
                      std::to_string(PresetStore::kLockWaitMilliseconds / 1000) + " s"};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -120,7 +123,10 @@ Result<void> PresetStore::store(int number, const PanelPreset* preset) {
     removeLeftoverTemporaries(path_);
     if (target != path_) removeLeftoverTemporaries(target);
   }
-  const Result<UniqueFd> lock = lockFolderOf(target);
+  // Clearing a slot of a file that is not there changes nothing, and makes no lock file either.
+  struct stat status {};
+  if (preset == nullptr && ::lstat(target.c_str(), &status) != 0 && errno == ENOENT) return {};
+  const Result<UniqueFd> lock = lockBeside(target);
   if (!lock) return Failure{lock.reason()};
   // Read under the lock, so that the other slots are what the last save left.
   const Result<FileContent> file = readFileIfPresent(target, kFileByteLimit);

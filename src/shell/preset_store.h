@@ -20,8 +20,11 @@ class PresetStore {
   static constexpr int kSlots = kPresetSlots;  // slots 1..kSlots
   // The settings file's limit: a larger file is neither read (no presets) nor rewritten.
   static constexpr std::uint64_t kFileByteLimit = SettingsFile::kFileByteLimit;
-  // How long a save waits for another program's save to the same folder before it fails.
+  // How long a save waits for another program's save to the same file before it fails.
   static constexpr int kLockWaitMilliseconds = 2000;
+  // Saves lock the file named as the presets file with this added ("FGX01-presets.ini.lock"),
+  // mode 0600.
+  static constexpr const char* kLockSuffix = ".lock";
 
   // Binds to the full file path; the disk is not touched until the first read or write.
   explicit PresetStore(std::string filePath);
@@ -51,10 +54,10 @@ class PresetStore {
   // Stores preset in slot number (1..kSlots). The file is read again right before it is written,
   // so every other slot, and every byte outside the slot's section, stays as it is on disk then;
   // the new file replaces the old one in a single rename, so a failure leaves the old file as it
-  // was. Saves through other PresetStores to the same folder, in this or another process, wait
-  // for each other (kLockWaitMilliseconds at most). A symbolic link is written through. Fails
-  // with the reason for a number out of range, a preset that checkPanelPreset() refuses, a file
-  // that cannot be read or written (the step and the system's text); file failures are also
+  // was. Saves through other PresetStores to the same file, in this or another process of the
+  // user, wait for each other (kLockWaitMilliseconds at most). A symbolic link is written through.
+  // Fails with the reason for a number out of range, a preset that checkPanelPreset() refuses, a
+  // file that cannot be read or written (the step and the system's text); file failures are also
   // reported (area Settings).
   Result<void> save(int number, const PanelPreset& preset);
 

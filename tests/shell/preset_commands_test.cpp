@@ -134,13 +134,14 @@ TEST_F(PresetCommandTest, FailuresAreToldInTheResultSlotAndTheDiagnostics) {
 
 TEST_F(PresetCommandTest, ASaveThatCannotWriteTheFileSaysSo) {
   startRemote();
-  const int folderFd =
-      ::open(QFile::encodeName(folders.settings).constData(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(folderFd, 0);
-  ASSERT_EQ(::flock(folderFd, LOCK_EX), 0);
+  ASSERT_TRUE(QDir().mkpath(folders.settings));
+  const int lockFd = ::open((presetsPath() + PresetStore::kLockSuffix).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
   const RecordedReports diagnostics;
   send(mx::kPresetSaveCommand, 1, "blocked");
-  ::close(folderFd);
+  ::close(lockFd);
   EXPECT_EQ(result(), mx::kPresetNotStored);
   ASSERT_FALSE(diagnostics.reports().empty());
   EXPECT_NE(diagnostics.reports().back().what.find("another program has been saving presets"),

@@ -236,8 +236,8 @@ TEST_F(PresetMenuTest, ARecallLimitsWhatTheGeneratorCannotMake) {
   }
 }
 
-// Another program holding the presets folder longer than a save waits makes saving and clearing
-// fail.
+// Another program of the user holding the presets' lock longer than a save waits makes saving
+// and clearing fail.
 TEST_F(PresetMenuTest, ASaveOrClearThatFailsIsToldAndTheFileStays) {
   writeFile({});
   PanelPreset preset;
@@ -246,8 +246,8 @@ TEST_F(PresetMenuTest, ASaveOrClearThatFailsIsToldAndTheFileStays) {
   const QByteArray before = fileBytes();
   startConnected();
   openMenu();
-  const int folder =
-      ::open(QFile::encodeName(folders.settings).constData(), O_RDONLY | O_DIRECTORY);
+  const int folder = ::open((presetsPath() + PresetStore::kLockSuffix).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(folder, 0);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);
   struct Case {

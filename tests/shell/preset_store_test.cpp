@@ -16,6 +16,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@
 
 #include "../support/deadline.h"
 #include "../support/file_size_limit.h"
+#include "../support/other_user.h"
 #include "../support/recorded_reports.h"
 #include "../support/scratch_files.h"
 #include "core/result.h"
@@ -130,6 +132,9 @@ std::vector<int> filledSlots(
   return numbers;
 }
 
+// What a folder holds after saves: the presets file and the lock file of saves, nothing left over.
+const std::vector<std::string> kFileAndLock{"FGX01-presets.ini", "FGX01-presets.ini.lock"};
+
 class PresetStoreTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.empty()); }
@@ -160,7 +165,7 @@ TEST_F(PresetStoreTest, WritesOneSectionOfPlainLines) {
             "SweepTime=2,5\n"
             "Logarithmic=1\n"
             "LibraryFile=ramp.lib\n");
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
 TEST_F(PresetStoreTest, EveryFieldReadsBack) {
@@ -249,7 +254,7 @@ TEST_F(PresetStoreTest, AnyTextReadsBackIdentical) {
         0)
         << testing::PrintToString(text);
   }
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
 TEST_F(PresetStoreTest, DoublesReadBackBitForBitInTheirShortestText) {
@@ -389,7 +394,7 @@ TEST_F(PresetStoreTest, SaveAndClearLeaveTheOtherSlotsAsTheyWere) {
   for (const int number : {2, 3, 4, 6, 7, 8, 9}) {
     EXPECT_TRUE(identical(*all[number - 1], stored[number - 1])) << number;
   }
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
 struct PresetLayoutCase {
@@ -414,7 +419,7 @@ TEST_P(PresetLayout, OnlyTheSlotsSectionChanges) {
   ASSERT_TRUE(c.save ? presets.save(c.number, trianglePreset()) : presets.clear(c.number));
   EXPECT_EQ(readText(filePath_), c.after);
   EXPECT_EQ(presets.slot(c.number), c.save ? std::optional(trianglePreset()) : std::nullopt);
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
 const std::string kSlot1 = validSection(1, "one");
@@ -629,7 +634,7 @@ TEST_F(PresetStoreTest, SlotNumbersOutsideOneToNineAreRefused) {
     EXPECT_EQ(cleared.reason(), saved.reason());
   }
   EXPECT_EQ(readText(filePath_), old);
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"})) << "not locked";
 }
 
 TEST_F(PresetStoreTest, ValuesThatWouldNotReadBackAreRefused) {
@@ -674,7 +679,7 @@ TEST_F(PresetStoreTest, PresetsBeyondTheSizeLimitAreNotWritten) {
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.reason().find("more than 16 MiB"), std::string::npos) << saved.reason();
   EXPECT_EQ(readText(filePath_), old);
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
 // ---- Missing, unusable and unwritable files ----
@@ -707,7 +712,7 @@ TEST_F(PresetStoreTest, FifoIsNeitherWaitedOnNorReplaced) {
     EXPECT_NE(saved.reason().find("Not a regular file"), std::string::npos) << saved.reason();
   }
   EXPECT_TRUE(fs::is_fifo(filePath_));
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
 TEST_F(PresetStoreTest, FileLargerThanTheLimitIsNeitherReadNorReplaced) {
@@ -733,6 +738,7 @@ struct UnwritableCase {
   const char* situation;
   fs::perms folderPermissions;
   fs::perms filePermissions;
+  std::vector<std::string> namesAfter;  // a read-only folder takes no lock file either
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* out) {
@@ -764,15 +770,17 @@ TEST_P(PresetUnwritable, SaveFailsWithAReasonAndTheFileStays) {
   })) << "both writes must fail with the system's reason, the reads go on";
   fs::permissions(folder_, fs::perms::owner_all);
   EXPECT_EQ(readText(filePath_), old);
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), GetParam().namesAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Permissions, PresetUnwritable,
     testing::Values(UnwritableCase{"read-only folder",
                                    fs::perms::owner_read | fs::perms::owner_exec,
-                                   fs::perms::owner_read | fs::perms::owner_write},
-                    UnwritableCase{"read-only file", fs::perms::owner_all, fs::perms::owner_read}));
+                                   fs::perms::owner_read | fs::perms::owner_write,
+                                   {"FGX01-presets.ini"}},
+                    UnwritableCase{"read-only file", fs::perms::owner_all, fs::perms::owner_read,
+                                   kFileAndLock}));
 
 TEST_F(PresetStoreTest, FailedWriteKeepsTheOldFileLeavesNoTemporaryFileAndIsReported) {
   const std::string old = validSection(1, "one");
@@ -789,7 +797,7 @@ TEST_F(PresetStoreTest, FailedWriteKeepsTheOldFileLeavesNoTemporaryFileAndIsRepo
       << saved.reason();
   EXPECT_NE(saved.reason().find(std::strerror(EFBIG)), std::string::npos) << saved.reason();
   EXPECT_EQ(readText(filePath_), old);
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
   ASSERT_EQ(recorded.reports().size(), 1u);
   EXPECT_EQ(recorded.reports()[0].area, DiagnosticArea::Settings);
   EXPECT_EQ(recorded.reports()[0].what, saved.reason());
@@ -805,7 +813,9 @@ TEST_F(PresetStoreTest, LinkIsWrittenThroughToItsTarget) {
   ASSERT_TRUE(store().save(3, trianglePreset()));
   EXPECT_TRUE(fs::is_symlink(filePath_));
   EXPECT_EQ(readText(target), validSection(1, "one") + "\n\n" + triangleSection(3));
-  EXPECT_EQ(namesIn(folder_ / "dotfiles"), (std::vector<std::string>{"presets.ini"}));
+  EXPECT_EQ(namesIn(folder_ / "dotfiles"),
+            (std::vector<std::string>{"presets.ini", "presets.ini.lock"}))
+      << "locked beside the target";
 }
 
 TEST_F(PresetStoreTest, TemporaryFilesOfKilledWritesAreRemoved) {
@@ -814,7 +824,8 @@ TEST_F(PresetStoreTest, TemporaryFilesOfKilledWritesAreRemoved) {
   writeText(folder_ / "FGX01-presets.ini.tmp1-0", "partial");
   ASSERT_TRUE(store().save(1, samplePreset("one")));
   EXPECT_EQ(namesIn(folder_),
-            (std::vector<std::string>{"FGX01-presets.ini", "FGX01-presets.ini.tmp1-0"}));
+            (std::vector<std::string>{"FGX01-presets.ini", "FGX01-presets.ini.lock",
+                                      "FGX01-presets.ini.tmp1-0"}));
 }
 
 // Runs body in a child process; its exit status is 0 when body returned true.
@@ -859,13 +870,14 @@ TEST_F(PresetStoreTest, SavesOfTwoProcessesAtOnceAreAllKept) {
   ASSERT_EQ(filledSlots(all), (std::vector<int>{3, 6}));
   EXPECT_EQ(all[2]->name, std::to_string(kRounds - 1));
   EXPECT_EQ(all[5]->name, std::to_string(kRounds - 1));
-  EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"FGX01-presets.ini"}));
+  EXPECT_EQ(namesIn(folder_), kFileAndLock);
 }
 
-TEST_F(PresetStoreTest, SaveGivesUpWhenAnotherSaveHoldsTheFolderTooLong) {
+TEST_F(PresetStoreTest, SaveGivesUpWhenAnotherSaveHoldsTheLockTooLong) {
   const std::string old = validSection(1, "one");
   writeText(filePath_, old);
-  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string lockPath = filePath_.string() + PresetStore::kLockSuffix;
+  const int folder = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(folder, 0) << std::strerror(errno);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0) << std::strerror(errno);
   PresetStore presets = store();
@@ -874,12 +886,52 @@ TEST_F(PresetStoreTest, SaveGivesUpWhenAnotherSaveHoldsTheFolderTooLong) {
   const auto waited = std::chrono::steady_clock::now() - start;
   ::close(folder);
   ASSERT_FALSE(saved);
-  EXPECT_NE(saved.reason().find("another program has been saving presets in "), std::string::npos)
+  EXPECT_NE(saved.reason().find("another program has been saving presets to "), std::string::npos)
       << saved.reason();
   EXPECT_GE(waited, std::chrono::milliseconds(PresetStore::kLockWaitMilliseconds));
   EXPECT_EQ(readText(filePath_), old);
   EXPECT_EQ(presets.slot(1)->name, "one");
   EXPECT_TRUE(presets.save(2, samplePreset("two")));
+}
+
+// Another user who can read the folder holds a lock on it and would hold one on the lock file:
+// the lock file is the user's own, and saves go on at once.
+TEST_F(PresetStoreTest, AnotherUserCannotHoldSaves) {
+  if (!canSwitchUser()) GTEST_SKIP() << "needs root to be another user";
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(store().save(1, samplePreset("one")));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string folder = folder_.string();
+  const std::string lockPath = filePath_.string() + PresetStore::kLockSuffix;
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // As the other user: a lock on the folder, and none on the lock file, which does not open.
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
+        ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+      ::_exit(120);
+    }
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (held < 0 || ::flock(held, LOCK_EX) != 0) ::_exit(121);
+    const char opened = ::open(lockPath.c_str(), O_RDONLY) >= 0 ? 'y' : 'n';
+    static_cast<void>(::write(ready[1], &opened, 1));
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char opened = 0;
+  ASSERT_EQ(::read(ready[0], &opened, 1), 1) << "the other user's process did not get going";
+  ::close(ready[0]);
+  EXPECT_EQ(opened, 'n') << "the other user opened the lock file";
+  const auto start = std::chrono::steady_clock::now();
+  const Result<void> saved = store().save(2, samplePreset("two"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::kill(holder, SIGKILL);
+  EXPECT_EQ(exitStatusOf(holder), -1);
+  EXPECT_TRUE(saved) << saved.reason();
+  EXPECT_LT(waited, std::chrono::milliseconds(PresetStore::kLockWaitMilliseconds / 2));
 }
 
 }  // namespace
