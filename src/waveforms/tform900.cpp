@@ -35,9 +35,13 @@ constexpr int kMemoTop = 24;
 constexpr int kColumnLeft = kMemoLeft + 5;
 constexpr int kButtonLeft = 322;
 
-// A sequence file larger than this is refused: a step is one short line, and the text area
-// would take long to show much more.
-constexpr std::uint64_t kSequenceFileByteLimit = 16 * 1024 * 1024;
+// A sequence file larger than this is refused: a step is one short line (only its first 100
+// characters are read), and the text area takes some tens of bytes for every line it holds and
+// lays a long line out whole, dozens of bytes a character. Within these limits the loaded text
+// stays within a few tens of megabytes and opens in a fraction of a second.
+constexpr std::uint64_t kSequenceFileByteLimit = 1024 * 1024;
+constexpr qsizetype kSequenceLineLimit = 1000;
+constexpr qsizetype kSequenceLineCountLimit = 100000;
 
 const char* const kWindowTitle = "Wave Sequence";
 const char* const kFileFilter = "Text file (*.txt);;All files (*)";
@@ -386,7 +390,24 @@ void TForm900::Button2Click() {
         QStringLiteral("Cannot read %1: %2").arg(path, QString::fromStdString(problem.reason())));
     return;
   }
-  Memo1->setPlainText(splitLines(decodeSequenceFile(QByteArray::fromStdString(bytes))).join(u'\n'));
+  const QStringList lines = splitLines(decodeSequenceFile(QByteArray::fromStdString(bytes)));
+  if (lines.size() > kSequenceLineCountLimit) {
+    userDialogs().error(this, QStringLiteral("FGX01"),
+                        QStringLiteral("Cannot read %1: it has more than %2 lines")
+                            .arg(path)
+                            .arg(kSequenceLineCountLimit));
+    return;
+  }
+  for (qsizetype line = 0; line < lines.size(); ++line) {
+    if (lines[line].size() <= kSequenceLineLimit) continue;
+    userDialogs().error(this, QStringLiteral("FGX01"),
+                        QStringLiteral("Cannot read %1: line %2 is longer than %3 characters")
+                            .arg(path)
+                            .arg(line + 1)
+                            .arg(kSequenceLineLimit));
+    return;
+  }
+  Memo1->setPlainText(lines.join(u'\n'));
   setFileTitle(path);
 }
 
