@@ -29,19 +29,21 @@ GeneratorConnection::GeneratorConnection(const std::string& capturePath) {
   if (capturePath.empty()) {
     ownDevice_ = std::make_unique<HidapiBus>();
     connectTo(*ownDevice_);
-    watcher_ = watchHidraw(*ownDevice_);
+    watchWith(watchHidraw(*ownDevice_));
   } else {
     ownDevice_ = std::make_unique<CaptureFileBus>(capturePath);
     connectTo(*ownDevice_);
     // FILE.unplugged comes and goes in the capture file's folder.
     const QString folder = QFileInfo(QFile::decodeName(capturePath.c_str())).absolutePath();
-    watcher_ = watchBusFolder(*ownDevice_, folder, kVirtualPollInterval);
+    watchWith(watchBusFolder(*ownDevice_, folder, kVirtualPollInterval));
   }
 }
 
-GeneratorConnection::GeneratorConnection(HidBus& device) {
+GeneratorConnection::GeneratorConnection(HidBus& device, const std::string& watchedFolder) {
   connectTo(device);
-  watcher_ = pollBus(device, kVirtualPollInterval);
+  watchWith(watchedFolder.empty() ? pollBus(device, kVirtualPollInterval)
+                                  : watchBusFolder(device, QFile::decodeName(watchedFolder.c_str()),
+                                                   kVirtualPollInterval));
 }
 
 void GeneratorConnection::connectTo(HidBus& device) {
@@ -51,6 +53,15 @@ void GeneratorConnection::connectTo(HidBus& device) {
                                  HidBus::Handle handle, const std::string& reason) {
     if (alive.lock()) link->writeFailed(handle, reason);
   });
+}
+
+// A failed write may find the generator gone, or pulled out and back, between two looks of the
+// watcher; the watcher then has to forget its path, or the generator would never count as arrived
+// again and the link would stay disconnected with it plugged in.
+void GeneratorConnection::watchWith(std::unique_ptr<HotplugWatcher> watcher) {
+  watcher_ = std::move(watcher);
+  link_->setLostListener(
+      [watcher = watcher_.get()](const std::string& path) { watcher->forget(path); });
 }
 
 GeneratorConnection::~GeneratorConnection() {

@@ -26,9 +26,10 @@ class GeneratorConnection {
 
   // An empty capturePath means the USB bus.
   explicit GeneratorConnection(const std::string& capturePath);
-  // Over a bus of the caller's, which must outlive the connection, polled like the virtual
-  // generator: for tests that play the device.
-  explicit GeneratorConnection(HidBus& device);
+  // Over a bus of the caller's, which must outlive the connection, for tests that play the device:
+  // watched as the virtual generator is, through the entries of watchedFolder, or polled every
+  // kVirtualPollInterval when no folder is given.
+  explicit GeneratorConnection(HidBus& device, const std::string& watchedFolder = {});
   ~GeneratorConnection();
   GeneratorConnection(const GeneratorConnection&) = delete;
   GeneratorConnection& operator=(const GeneratorConnection&) = delete;
@@ -43,6 +44,7 @@ class GeneratorConnection {
 
  private:
   void connectTo(HidBus& device);
+  void watchWith(std::unique_ptr<HotplugWatcher> watcher);
 
   std::unique_ptr<HidBus> ownDevice_;
   std::unique_ptr<QueuedHidBus> queued_;

@@ -69,7 +69,7 @@ Result<HidBus::Handle> CaptureFileBus::open(const std::string& path, HidAccess a
   if (!fd) return Failure{fd.reason()};
   const std::lock_guard lock(mutex_);
   const Handle handle = nextHandle_++;
-  files_.emplace(handle, OpenFile{*fd, access});
+  files_.emplace(handle, OpenFile{*fd, access, false});
   return handle;
 }
 
@@ -79,7 +79,10 @@ Result<std::size_t> CaptureFileBus::write(Handle handle, const std::uint8_t* dat
   const auto it = files_.find(handle);
   if (it == files_.end()) return Failure{"no open handle " + std::to_string(handle)};
   if (it->second.access != HidAccess::Write) return Failure{"handle opened for reading"};
-  if (unplugged()) return Failure{std::strerror(ENODEV)};
+  if (unplugged()) {
+    it->second.pulledOut = true;
+    return Failure{std::strerror(ENODEV)};
+  }
   // Straight to the file, no buffering: a crash still leaves every report sent so far.
   std::size_t done = 0;
   while (done < length) {
@@ -94,6 +97,12 @@ Result<std::size_t> CaptureFileBus::write(Handle handle, const std::uint8_t* dat
 
 std::size_t CaptureFileBus::read(Handle, std::uint8_t*, std::size_t) {
   return 0;
+}
+
+bool CaptureFileBus::pulledOut(Handle handle) {
+  const std::lock_guard lock(mutex_);
+  const auto it = files_.find(handle);
+  return it != files_.end() && it->second.pulledOut;
 }
 
 void CaptureFileBus::close(Handle handle) {

@@ -34,11 +34,14 @@ class CaptureFileBus : public HidBus {
   Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
+  // After a write on the handle failed while FILE.unplugged existed.
+  bool pulledOut(Handle handle) override;
 
  private:
   struct OpenFile {
     int fd;
     HidAccess access;
+    bool pulledOut = false;
   };
 
   bool unplugged() const;

@@ -41,6 +41,10 @@ class HidBus {
   // 0 on failure.
   virtual std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) = 0;
   virtual void close(Handle handle) = 0;
+  // Whether a write on the handle failed because its interface was pulled out. The interface may
+  // be back at the same path before anyone lists the bus, so a listing cannot tell; a hidraw
+  // handle stays dead then, and the generator has started afresh.
+  virtual bool pulledOut(Handle /*handle*/) { return false; }
   // Runs done once every write given so far has reached the device (at once for a bus that
   // writes before write() returns), on the caller's thread.
   virtual void whenWritten(std::function<void()> done) { done(); }

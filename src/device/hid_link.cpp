@@ -124,9 +124,12 @@ void HidLink::writeFailed(HidBus::Handle handle, const std::string& reason) {
   const bool stillListed = std::any_of(listed.begin(), listed.end(), [this](const auto& info) {
     return info.path == devicePath_ && isGeneratorInterface(info);
   });
-  if (!stillListed) {
-    reportFailure(DiagnosticArea::Hid, "the generator at " + devicePath_ + " is gone");
+  if (!stillListed || bus_.pulledOut(handle)) {
+    reportFailure(DiagnosticArea::Hid,
+                  "the generator at " + devicePath_ +
+                      (stillListed ? " was pulled out and is back" : " is gone"));
     disconnect();
+    if (lostListener_) lostListener_(devicePath_);
     return;
   }
   ++failedWrites_;

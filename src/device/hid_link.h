@@ -73,7 +73,8 @@ class HidLink {
   void interfaceRemoved(const std::string& path);
   // A write on handle failed or came out short, now or later (a bus that writes on a thread of
   // its own tells afterwards). For the current write handle the cause is logged and the bus is
-  // looked at again: the generator's path gone means Disconnected; still listed, the handles stay
+  // looked at again: the generator's path gone, or the handle pulled out (the generator may be
+  // back already), means Disconnected and the lost listener is told; otherwise the handles stay
   // and the failure is counted. Failures of handles closed since are old news and ignored.
   void writeFailed(HidBus::Handle handle, const std::string& reason);
 
@@ -82,6 +83,11 @@ class HidLink {
 
   // Told whenever state() or failedWrites() changes.
   void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+  // Told the path when a failed write, not a watcher, found the generator gone: a watcher that
+  // remembers what is listed has to forget it, or the generator's return would not count as new.
+  void setLostListener(std::function<void(const std::string& path)> listener) {
+    lostListener_ = std::move(listener);
+  }
   LinkState state() const { return state_; }
   // The generator's path while one is open or was seen.
   const std::string& devicePath() const { return devicePath_; }
@@ -110,6 +116,7 @@ class HidLink {
   LinkState state_ = LinkState::NotSearched;
   int failedWrites_ = 0;
   std::function<void()> listener_;
+  std::function<void(const std::string&)> lostListener_;
 };
 
 }  // namespace fgx01

@@ -94,8 +94,20 @@ Result<std::size_t> HidapiBus::write(Handle handle, const std::uint8_t* data, st
   if (dev == nullptr) return Failure{"no open handle " + std::to_string(handle)};
   errno = 0;
   const int n = hid_write(dev, data, length);
-  if (n < 0) return Failure{hidapiReason(dev, errno)};
+  if (n < 0) {
+    const int error = errno;
+    if (error == ENODEV) {
+      const std::lock_guard lock(mutex_);
+      pulledOut_.insert(handle);
+    }
+    return Failure{hidapiReason(dev, error)};
+  }
   return static_cast<std::size_t>(n);
+}
+
+bool HidapiBus::pulledOut(Handle handle) {
+  const std::lock_guard lock(mutex_);
+  return pulledOut_.count(handle) != 0;
 }
 
 // The generator's reports are unnumbered and hidraw hands them over without the identifier, so
@@ -115,6 +127,7 @@ void HidapiBus::close(Handle handle) {
     dev = device(handle);
     if (dev == nullptr) return;
     devices_[static_cast<std::size_t>(handle)] = nullptr;
+    pulledOut_.erase(handle);
   }
   hid_close(dev);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class HidapiBus : public HidBus {
   // Waits at most a second for a report so a silent device cannot hang the caller.
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
+  // After a write on the handle failed with ENODEV, hidraw's answer for a removed device.
+  bool pulledOut(Handle handle) override;
 
  private:
   // The device behind a handle, nullptr for none; device() wants mutex_ held, lockedDevice() takes
@@ -39,6 +42,7 @@ class HidapiBus : public HidBus {
 
   mutable std::mutex mutex_;           // guards the members below
   std::vector<hid_device_*> devices_;  // indexed by handle; nullptr marks a free slot
+  std::set<Handle> pulledOut_;         // open handles whose device was removed
   std::string lastEmptyReason_;        // why the last list was empty; empty once one was not
 };
 

@@ -1,5 +1,6 @@
 #include "device/hotplug_poll.h"
 
+#include <QMetaObject>
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -23,7 +24,14 @@ BusPollWatcher::BusPollWatcher(HidBus& bus, const QString& folder,
 
 void BusPollWatcher::start() {
   known_ = listedPaths();
+  started_ = true;
   if (folder_.isEmpty()) timer_.start();
+}
+
+void BusPollWatcher::forget(const std::string& path) {
+  if (!started_) return;
+  known_.erase(path);
+  QMetaObject::invokeMethod(this, &BusPollWatcher::poll, Qt::QueuedConnection);
 }
 
 std::set<std::string> BusPollWatcher::listedPaths() const {

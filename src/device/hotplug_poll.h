@@ -25,6 +25,9 @@ class BusPollWatcher : public HotplugWatcher {
 
   // Lists the bus at once as the baseline, then every interval or on every change of the folder.
   void start() override;
+  // Drops path from the last list and lists the bus again soon (queued, never inside the caller),
+  // since the folder may not change again: a generator back already is announced then.
+  void forget(const std::string& path) override;
   bool watchesFolder() const { return !folder_.isEmpty(); }
 
   std::chrono::milliseconds interval() const { return timer_.intervalAsDuration(); }
@@ -38,6 +41,7 @@ class BusPollWatcher : public HotplugWatcher {
   QFileSystemWatcher folderWatch_{this};
   QString folder_;
   std::set<std::string> known_;
+  bool started_ = false;
 };
 
 }  // namespace fgx01

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "device/hid_bus.h"
 
@@ -20,6 +21,10 @@ class HotplugWatcher : public QObject {
 
   // Starts watching; the signals come from the event loop of the thread the watcher lives in.
   virtual void start() = 0;
+  // The link lost the interface at path without this watcher announcing it (a write failed): the
+  // next sighting of path must count as an addition. A udev monitor is told of every removal and
+  // addition by udev itself, so by default nothing is done.
+  virtual void forget(const std::string& /*path*/) {}
 
  signals:
   // Something was added (or its access changed): search the bus again.

@@ -134,6 +134,11 @@ void QueuedHidBus::close(Handle handle) {
   writer_->wake.notify_one();
 }
 
+bool QueuedHidBus::pulledOut(Handle handle) {
+  const auto it = innerHandles_.find(handle);
+  return it != innerHandles_.end() && inner_.pulledOut(it->second);
+}
+
 void QueuedHidBus::whenWritten(std::function<void()> done) {
   if (abandoned_) return;
   if (!threadRunning_) {

@@ -41,6 +41,8 @@ class QueuedHidBus : public HidBus {
   Result<std::size_t> write(Handle handle, const std::uint8_t* data, std::size_t length) override;
   std::size_t read(Handle handle, std::uint8_t* data, std::size_t length) override;
   void close(Handle handle) override;
+  // Asks the inner bus; a failure delivered for a write has been recorded there before.
+  bool pulledOut(Handle handle) override;
   // done is delivered to the owner's thread once the writes queued before it are done (or have
   // failed); dropped when the queue is abandoned.
   void whenWritten(std::function<void()> done) override;

@@ -11,10 +11,13 @@
 
 #include "app/front_panel_assembly.h"
 #include "app/generator_connection.h"
+#include "device/capture_file_bus.h"
 #include "device/hid_link.h"
 #include "panel/image_widget.h"
 #include "support/expected_frame.h"
+#include "support/held_writes_bus.h"
 #include "support/recording_dialogs.h"
+#include "support/writer_deliveries.h"
 
 namespace fgx01 {
 
@@ -42,6 +45,10 @@ void touch(const QString& path) {
 
 const Bytes kSine1k = expectedFrame(
     {14, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x76, 0x05, 0, 0, 0, 0xE8, 0x03, 0, 0, 0});
+
+// The level reports at the start-up amplitude, the output on, for a sine and a square.
+const Bytes kSineLevel = expectedFrame({14, 5, 0, 127, 121, 0, 0, 1, 1});
+const Bytes kSquareLevel = expectedFrame({14, 5, 0, 127, 121, 0, 0, 1, 2});
 
 }  // namespace
 
@@ -99,6 +106,64 @@ TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
   window->close();
   EXPECT_TRUE(generator.finish());
   EXPECT_EQ(capturedReports(capture).back(), expectedFrame({20}));
+}
+
+// FILE.unplugged made and removed between two readings of the folder's changes, while a burst of
+// settings fails on it: the watcher never sees the generator go. The failed write is looked at
+// while the generator is out, or only once it is back.
+TEST(VirtualGenerator, UnpluggedForAMomentDuringABurstItIsFoundAgainAndGetsThePanelsState) {
+  struct Case {
+    const char* name;
+    bool toldWhileOut;
+  };
+  const Case cases[] = {{"the failure told while it is out", true},
+                        {"the failure told once it is back", false}};
+  for (const Case& c : cases) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString capture = folder.path() + "/reports.bin";
+    const QString unplugged = capture + ".unplugged";
+    RecordingDialogs dialogs;
+    ProgramFolders folders;
+    folders.program = folder.path() + "/";
+    folders.settings = folder.path() + "/data/Brastel/FGX01";
+    CaptureFileBus device(QFile::encodeName(capture).toStdString());
+    HeldWritesBus held(device);
+    GeneratorConnection generator(held, QFile::encodeName(folder.path()).toStdString());
+    const std::unique_ptr<TForm1> window =
+        buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
+    for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
+    ASSERT_EQ(generator.link().state(), LinkState::Connected) << c.name;
+    QTest::mouseClick(window->GrSpeedButton12, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 2; }, 1000));
+    ASSERT_EQ(capturedReports(capture), (std::vector<Bytes>{kSine1k, kSquareLevel})) << c.name;
+
+    held.closeGate();
+    QTest::mouseClick(window->GrSpeedButton13, Qt::LeftButton);
+    QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+    // From here until the marker is gone the event loop runs only what the case lets through.
+    touch(unplugged);
+    held.openGate();
+    ASSERT_TRUE(held.waitForWrites(6, std::chrono::seconds(10))) << c.name;
+    if (c.toldWhileOut) {
+      ASSERT_TRUE(runWriterDeliveries(generator.link())) << c.name;
+      EXPECT_EQ(generator.link().state(), LinkState::Disconnected) << c.name;
+    }
+    ASSERT_TRUE(QFile::remove(unplugged));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 4; }, 3000))
+        << c.name << ": found again";
+    EXPECT_EQ(capturedReports(capture),
+              (std::vector<Bytes>{kSine1k, kSquareLevel, kSine1k, kSineLevel}))
+        << c.name << ": the panel's state, a sine, and nothing of the failed burst";
+    EXPECT_EQ(generator.link().state(), LinkState::Connected) << c.name;
+    EXPECT_EQ(window->connectionStatus()->text(), "FGX01 connected") << c.name;
+
+    window->close();
+    EXPECT_TRUE(generator.finish()) << c.name;
+  }
 }
 
 }  // namespace fgx01

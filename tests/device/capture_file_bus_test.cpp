@@ -160,6 +160,32 @@ TEST_F(CaptureFileBusTest, ClosedHandleNoLongerWrites) {
   EXPECT_EQ(fs::file_size(file), 3u);
 }
 
+TEST_F(CaptureFileBusTest, WhileUnpluggedNothingIsListedOrOpenedAndAFailedWriteMarksItsHandle) {
+  const fs::path file = dir_ / "capture.bin";
+  const fs::path marker = dir_ / "capture.bin.unplugged";
+  CaptureFileBus bus(file.string());
+  const Result<HidBus::Handle> used = bus.open(file.string(), HidAccess::Write);
+  const Result<HidBus::Handle> idle = bus.open(file.string(), HidAccess::Write);
+  ASSERT_TRUE(used && idle);
+  const std::array<std::uint8_t, 3> bytes{1, 2, 3};
+
+  std::ofstream{marker}.close();
+  EXPECT_TRUE(bus.enumerate().empty());
+  EXPECT_EQ(bus.open(file.string(), HidAccess::Write).reason(),
+            "cannot open " + file.string() + ": " + std::strerror(ENODEV));
+  EXPECT_FALSE(bus.pulledOut(*used)) << "nothing has failed on it yet";
+  EXPECT_EQ(bus.write(*used, bytes.data(), bytes.size()).reason(), std::strerror(ENODEV));
+  EXPECT_TRUE(bus.pulledOut(*used));
+
+  fs::remove(marker);
+  EXPECT_EQ(bus.enumerate().size(), 1u);
+  EXPECT_TRUE(bus.pulledOut(*used)) << "plugged in again, the handle is still one that was pulled";
+  EXPECT_FALSE(bus.pulledOut(*idle)) << "no write failed on this one";
+  EXPECT_EQ(fs::file_size(file), 0u);
+  bus.close(*used);
+  EXPECT_FALSE(bus.pulledOut(*used)) << "closed";
+}
+
 // ---- Capture paths that are no regular files ----
 
 struct SpecialCaptureCase {

@@ -119,6 +119,36 @@ TEST_F(HidLinkOverHidapi, AWriteToARemovedGeneratorSaysWhyAndDisconnects) {
   EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14}), 65u) << "plugged in again";
 }
 
+// Pulled out and plugged in again at the same node before anyone listed the bus: the listing
+// shows the path as if nothing happened, but the old handles are dead.
+TEST_F(HidLinkOverHidapi, AGeneratorBackBeforeTheFailedWriteIsLookedAtIsOpenedAgain) {
+  fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
+  HidapiBus bus;
+  HidLink link(bus);
+  std::vector<std::string> lost;
+  link.setLostListener([&lost](const std::string& path) { lost.push_back(path); });
+  link.test0();
+  ASSERT_EQ(link.state(), LinkState::Connected);
+  fake_hidapi::unplug("/dev/hidraw2");
+  fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
+
+  const RecordedReports recorded;
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14, 0x01}), 0u);
+  EXPECT_EQ(link.state(), LinkState::Disconnected);
+  EXPECT_EQ(link.failedWrites(), 0);
+  EXPECT_EQ(lost, std::vector<std::string>{"/dev/hidraw2"}) << "the watcher is to forget it";
+  ASSERT_FALSE(recorded.reports().empty());
+  EXPECT_EQ(recorded.reports().back().what,
+            "the generator at /dev/hidraw2 was pulled out and is back");
+  EXPECT_EQ(fake_hidapi::openHandles(), 0u) << "the dead handles are closed";
+
+  EXPECT_TRUE(link.interfaceAdded()) << "its next sighting opens it again";
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14}), 65u);
+  const std::vector<fake_hidapi::WriteCall> calls = fake_hidapi::writes();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].result, 65);
+}
+
 TEST_F(HidLinkOverHidapi, AShortWriteReturnsTheCountHidapiWroteAndIsCounted) {
   for (const int written : {30, 64, 0}) {
     fake_hidapi::reset();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/expected_frame.h"
@@ -412,16 +413,18 @@ namespace fgx01 {
 namespace {
 
 // A link past its start-up probe, over a bus without a generator, counting what its listener
-// hears.
+// hears and noting the paths its lost listener is told.
 struct ProbedLink {
   explicit ProbedLink(bool generatorAtStart) {
     if (generatorAtStart) bus.interfaces = {kGenerator};
     link.setListener([this] { ++heard; });
+    link.setLostListener([this](const std::string& path) { lost.push_back(path); });
     link.test0();
   }
   RecordingHidBus bus;
   HidLink link{bus};
   int heard = 0;
+  std::vector<std::string> lost;
 };
 
 }  // namespace
@@ -458,6 +461,7 @@ TEST(HidLinkHotplug, PluggedInPulledOutAndPluggedInAgain) {
   p.bus.interfaces = {kKeyboard};
   p.link.interfaceRemoved(kGenerator.path);
   EXPECT_EQ(p.link.state(), LinkState::Disconnected);
+  EXPECT_TRUE(p.lost.empty()) << "the watcher announced it: it knows";
   EXPECT_FALSE(p.link.deviceOpen());
   EXPECT_TRUE(p.bus.openHandles().empty()) << "both handles closed";
   p.bus.writes.clear();
@@ -495,10 +499,15 @@ TEST(HidLinkHotplug, AFailedWriteLooksAtTheBusAgain) {
     bool stillListed;
     LinkState after;
     int failures;
+    std::vector<std::string> lost;
   };
   const Case cases[] = {
-      {"path still listed: keep the handles, count it", true, LinkState::Connected, 1},
-      {"path gone: disconnected", false, LinkState::Disconnected, 0},
+      {"path still listed: keep the handles, count it", true, LinkState::Connected, 1, {}},
+      {"path gone: disconnected, and the watcher is to forget it",
+       false,
+       LinkState::Disconnected,
+       0,
+       {kGenerator.path}},
   };
   for (const Case& c : cases) {
     ProbedLink p(true);
@@ -513,6 +522,7 @@ TEST(HidLinkHotplug, AFailedWriteLooksAtTheBusAgain) {
     EXPECT_EQ(p.link.failedWrites(), c.failures) << c.name;
     EXPECT_EQ(p.link.deviceOpen(), c.stillListed) << c.name;
     EXPECT_EQ(p.heard, 1) << c.name;
+    EXPECT_EQ(p.lost, c.lost) << c.name;
   }
 }
 

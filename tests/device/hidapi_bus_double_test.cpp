@@ -87,12 +87,20 @@ TEST_F(HidapiBusOverDouble, WriteHandsHidapiTheBufferAndReturnsWhatItWrote) {
     bool succeeds;
     std::size_t written;
     std::string reason;
+    bool pulledOut;
   };
   const Case cases[] = {
-      {"whole report", [] {}, true, 65, ""},
-      {"short write", [] { fake_hidapi::shortenWrites(1, 30); }, true, 30, ""},
-      {"nothing written", [] { fake_hidapi::shortenWrites(1, 0); }, true, 0, ""},
-      {"device removed", [] { fake_hidapi::unplug("/dev/hidraw2"); }, false, 0, "No such device"},
+      {"whole report", [] {}, true, 65, "", false},
+      {"short write", [] { fake_hidapi::shortenWrites(1, 30); }, true, 30, "", false},
+      {"nothing written", [] { fake_hidapi::shortenWrites(1, 0); }, true, 0, "", false},
+      {"device removed", [] { fake_hidapi::unplug("/dev/hidraw2"); }, false, 0, "No such device",
+       true},
+      {"device removed and plugged in again at the same node",
+       [] {
+         fake_hidapi::unplug("/dev/hidraw2");
+         fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
+       },
+       false, 0, "No such device", true},
   };
   const std::vector<std::uint8_t> report = expectedFrame(numberedPacket(64, 0x40));
   for (const auto& c : cases) {
@@ -109,12 +117,33 @@ TEST_F(HidapiBusOverDouble, WriteHandsHidapiTheBufferAndReturnsWhatItWrote) {
       EXPECT_EQ(*written, c.written) << c.name;
     }
     EXPECT_EQ(written.reason(), c.reason) << c.name;
+    EXPECT_EQ(bus.pulledOut(*handle), c.pulledOut) << c.name;
 
     const std::vector<fake_hidapi::WriteCall> calls = fake_hidapi::writes();
     ASSERT_EQ(calls.size(), 1u) << c.name;
     EXPECT_EQ(calls[0].path, "/dev/hidraw2") << c.name;
     EXPECT_EQ(calls[0].bytes, report) << c.name;
   }
+}
+
+TEST_F(HidapiBusOverDouble, AHandleOpenedWhereAPulledOutOneWasIsNotPulledOut) {
+  fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
+  HidapiBus bus;
+  const Result<HidBus::Handle> first = bus.open("/dev/hidraw2", HidAccess::Write);
+  ASSERT_TRUE(first) << first.reason();
+  fake_hidapi::unplug("/dev/hidraw2");
+  const std::array<std::uint8_t, 2> report{0, 20};
+  ASSERT_FALSE(bus.write(*first, report.data(), report.size()));
+  ASSERT_TRUE(bus.pulledOut(*first));
+  bus.close(*first);
+
+  fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
+  const Result<HidBus::Handle> second = bus.open("/dev/hidraw2", HidAccess::Write);
+  ASSERT_TRUE(second) << second.reason();
+  ASSERT_EQ(*second, *first) << "the free slot is handed out again";
+  EXPECT_FALSE(bus.pulledOut(*second));
+  EXPECT_TRUE(bus.write(*second, report.data(), report.size()));
+  bus.close(*second);
 }
 
 TEST_F(HidapiBusOverDouble, OpeningAnUnpluggedNodeFailsWithHidapisReason) {

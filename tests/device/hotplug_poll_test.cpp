@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -114,6 +116,61 @@ TEST_F(PollWatcherTest, AnInterfaceThatMovesWithinATickIsRemovedThenAdded) {
 }  // namespace fgx01
 
 namespace fgx01 {
+
+// A path the link lost on its own (a write failed) while the watcher never saw it go. The watcher
+// then must not wait for a tick or a change of the folder that may never come: the generator may
+// be back already.
+TEST(ForgottenPath, IsAnnouncedAtOnceWhenItIsListedAndNotWhenItIsNot) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<HotplugWatcher>(HidBus&)> make;
+  };
+  const Case cases[] = {
+      {"poll", [](HidBus& bus) { return pollBus(bus, std::chrono::hours(1)); }},
+      {"folder",
+       [&folder](HidBus& bus) {
+         return watchBusFolder(bus, folder.path(), std::chrono::hours(1));
+       }},
+  };
+  for (const Case& c : cases) {
+    RecordingHidBus bus;
+    bus.interfaces = {{"/dev/hidraw2", 0xfedc, 0x0e01}, {"/dev/hidraw0", 0x046d, 0xc52b}};
+    const std::unique_ptr<HotplugWatcher> watcher = c.make(bus);
+    QSignalSpy added(watcher.get(), &HotplugWatcher::interfaceAdded);
+    QSignalSpy removed(watcher.get(), &HotplugWatcher::interfaceRemoved);
+    watcher->start();
+
+    const int listings = bus.enumerateCalls;
+    watcher->forget("/dev/hidraw2");
+    EXPECT_EQ(bus.enumerateCalls, listings) << c.name << ": not inside the caller";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() > 0; }, 1000)) << c.name;
+    EXPECT_EQ(added.count(), 1) << c.name;
+    EXPECT_EQ(removed.count(), 0) << c.name;
+
+    bus.interfaces = {{"/dev/hidraw0", 0x046d, 0xc52b}};
+    watcher->forget("/dev/hidraw2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.enumerateCalls > listings + 1; }, 1000))
+        << c.name << ": looked again";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(added.count(), 1) << c.name << ": still gone, nothing new";
+    EXPECT_EQ(removed.count(), 0) << c.name << ": the link knows already";
+  }
+}
+
+TEST(ForgottenPath, IsNotLookedForBeforeTheWatcherStarts) {
+  RecordingHidBus bus;
+  bus.interfaces = {{"/dev/hidraw2", 0xfedc, 0x0e01}};
+  const std::unique_ptr<HotplugWatcher> watcher = pollBus(bus, std::chrono::hours(1));
+  QSignalSpy added(watcher.get(), &HotplugWatcher::interfaceAdded);
+  watcher->forget("/dev/hidraw2");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bus.enumerateCalls, 0);
+  watcher->start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(added.count(), 0) << "listed at start: the baseline";
+}
 
 TEST(FolderWatcher, ListsTheBusOnlyWhenAnEntryOfTheFolderComesOrGoes) {
   QTemporaryDir folder;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -11,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "device/capture_file_bus.h"
+#include "device/hid_link.h"
 #include "support/gated_hid_bus.h"
+#include "support/scratch_files.h"
 
 namespace fgx01 {
 
@@ -246,6 +250,40 @@ TEST(QueuedHidBus, WhenWrittenWaitsForTheWritesBeforeIt) {
   bool toldAtOnce = false;
   queued.whenWritten([&] { toldAtOnce = true; });
   EXPECT_TRUE(toldAtOnce) << "with the thread stopped, at once";
+}
+
+// The virtual generator pulled out for a moment: the write fails on the writer thread, and by the
+// time the owner hears of it FILE.unplugged is gone again and the generator listed as before.
+TEST(QueuedHidBus, AFailureToldAfterAMomentaryUnplugStillDropsTheGenerator) {
+  const ScratchFolder folder("fgx01-queued");
+  ASSERT_FALSE(folder.path().empty());
+  const std::filesystem::path file = folder.path() / "reports.bin";
+  const std::filesystem::path marker = folder.path() / "reports.bin.unplugged";
+  CaptureFileBus capture(file.string());
+  OwnerQueue owner;
+  QueuedHidBus queued(capture, owner.deliver());
+  HidLink link(queued);
+  queued.setFailureHandler(
+      [&link](Handle handle, const std::string& reason) { link.writeFailed(handle, reason); });
+  std::vector<std::string> lost;
+  link.setLostListener([&lost](const std::string& path) { lost.push_back(path); });
+  link.test0();
+  ASSERT_EQ(link.state(), LinkState::Connected);
+
+  writeText(marker, "");
+  link.USBWrite(std::vector<std::uint8_t>{14, 5});
+  bool written = false;
+  link.whenWritten([&written] { written = true; });
+  ASSERT_TRUE(queued.finish(10s)) << "the write has failed by now";
+  std::filesystem::remove(marker);
+  EXPECT_EQ(owner.runAll(), 2u) << "the failure, then the notice";
+  EXPECT_TRUE(written);
+
+  EXPECT_EQ(link.state(), LinkState::Disconnected);
+  EXPECT_EQ(lost, std::vector<std::string>{file.string()});
+  EXPECT_TRUE(link.interfaceAdded());
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{20}), 65u);
+  EXPECT_EQ(readText(file).size(), 65u) << "only the report after the return";
 }
 
 TEST(QueuedHidBus, HandlesAreNeverReused) {
