@@ -57,9 +57,9 @@ it inside the range. So it sets 1000 up to 5000 Hz in the 10k range (7k gives 10
 range's own span in the others; 5000 up to 10000 Hz and above 0.05 up to 0.1 Hz in no range,
 so fgx01ctl refuses them.
 
-The blocks are files in $XDG_RUNTIME_DIR, or in /tmp/fgx01-UID when that is not set. The
-command waits until the program has polled twice after it (2 s unless --timeout says otherwise),
-so that the program has seen it whole.
+The blocks are files in $XDG_RUNTIME_DIR, or in /tmp/fgx01-UID when that is not set; a folder
+of another user is never used. The command waits until the program has polled twice after it
+(2 s unless --timeout says otherwise), so that the program has seen it whole.
 A preset command waits until the program says how it ended.
 Exit status: 0 done; 1 the program is not running or did not answer; 2 bad arguments, nothing
 written; 3 the program would ignore the command or could not carry it out (the same command as

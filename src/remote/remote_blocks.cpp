@@ -17,37 +17,46 @@ namespace fgx01 {
 
 namespace {
 
+// What the folder rule found: the folder, or why not and whether the name is another user's.
+struct FolderFound {
+  std::optional<std::string> folder;
+  bool foreign = false;
+};
+
 // A block folder must be the user's own, private and real: whoever can write into it can drive
 // the generator, and whoever can put a link there can make the program write elsewhere.
-std::optional<std::string> checkedFolder(const std::string& path, std::string& error) {
+FolderFound checkedFolder(const std::string& path, std::string& error) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     error = path + ": " + systemErrorText(errno);
-    return std::nullopt;
+    return {};
+  }
+  // Whatever another user put at the name, only that user or root can take it away.
+  if (info.st_uid != ::geteuid()) {
+    error = path + ": belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    return {.folder = std::nullopt, .foreign = true};
   }
   if (S_ISLNK(info.st_mode)) {
     error = path + ": is a symbolic link, not a folder of its own";
   } else if (!S_ISDIR(info.st_mode)) {
     error = path + ": is not a folder";
-  } else if (info.st_uid != ::geteuid()) {
-    error = path + ": belongs to another user (uid " + std::to_string(info.st_uid) + ")";
   } else if ((info.st_mode & 0777) != 0700) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "0%03o", static_cast<unsigned>(info.st_mode & 0777));
     error = path + ": has mode " + mode + ", not 0700";
   } else {
-    return path;
+    return {.folder = path};
   }
-  return std::nullopt;
+  return {};
 }
 
 // remoteBlockFolder() without the report.
-std::optional<std::string> findBlockFolder(const char* runtimeFolder,
-                                           const std::string& fallbackBase, std::string& error) {
+FolderFound findBlockFolder(const char* runtimeFolder, const std::string& fallbackBase,
+                            std::string& error) {
   if (runtimeFolder != nullptr && runtimeFolder[0] == '/') {
-    std::optional<std::string> folder = checkedFolder(runtimeFolder, error);
-    if (!folder) error += " (the folder XDG_RUNTIME_DIR names)";
-    return folder;
+    FolderFound found = checkedFolder(runtimeFolder, error);
+    if (!found.folder) error += " (the folder XDG_RUNTIME_DIR names)";
+    return found;
   }
   const std::string fallback = fallbackBase + "/fgx01-" + std::to_string(::geteuid());
   if (::mkdir(fallback.c_str(), 0700) == 0) {
@@ -55,20 +64,26 @@ std::optional<std::string> findBlockFolder(const char* runtimeFolder,
     ::chmod(fallback.c_str(), 0700);
   } else if (errno != EEXIST) {
     error = fallback + ": cannot be created: " + systemErrorText(errno);
-    return std::nullopt;
+    return {};
   }
-  std::optional<std::string> folder = checkedFolder(fallback, error);
-  if (!folder) error += " (XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR)";
-  return folder;
+  FolderFound found = checkedFolder(fallback, error);
+  if (found.foreign) {
+    error +=
+        " (XDG_RUNTIME_DIR is not set; only that user or root can remove it: set "
+        "XDG_RUNTIME_DIR to a private folder of yours)";
+  } else if (!found.folder) {
+    error += " (XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR)";
+  }
+  return found;
 }
 
 }  // namespace
 
 std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
                                              const std::string& fallbackBase, std::string& error) {
-  std::optional<std::string> folder = findBlockFolder(runtimeFolder, fallbackBase, error);
-  if (!folder) reportFailure(DiagnosticArea::Remote, "block folder refused: " + error);
-  return folder;
+  const FolderFound found = findBlockFolder(runtimeFolder, fallbackBase, error);
+  if (!found.folder) reportFailure(DiagnosticArea::Remote, "block folder refused: " + error);
+  return found.folder;
 }
 
 std::optional<std::string> remoteBlockFolder(std::string& error) {
@@ -105,9 +120,31 @@ std::optional<pid_t> RemoteBlocks::runningProgram(const std::string& folder,
 }
 
 std::unique_ptr<RemoteBlocks> RemoteBlocks::open(const std::string& suffix, std::string& error) {
-  const std::optional<std::string> folder = remoteBlockFolder(error);
-  if (!folder) return nullptr;
-  return openIn(*folder, suffix, error);
+  return openFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", suffix, error);
+}
+
+std::unique_ptr<RemoteBlocks> RemoteBlocks::openFor(const char* runtimeFolder,
+                                                    const std::string& fallbackBase,
+                                                    const std::string& suffix, std::string& error) {
+  const FolderFound found = findBlockFolder(runtimeFolder, fallbackBase, error);
+  if (found.folder) return openIn(*found.folder, suffix, error);
+  reportFailure(DiagnosticArea::Remote, "block folder refused: " + error);
+  if (!found.foreign) return nullptr;
+  // The user cannot mend this, and it must not cost the front panel: a run without remote
+  // control, with blocks that nothing outside the process reaches.
+  const std::string why = error;
+  std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
+  RemoteBlocks& b = *blocks;
+  const auto inMemory = [&](const char* name, std::size_t size) {
+    return SharedBlock::inMemory(name + suffix, size, why, error);
+  };
+  b.generator_ = inMemory(kGeneratorName, kGeneratorSize);
+  if (b.generator_) b.scope_ = inMemory(kScopeName, kScopeSize);
+  if (b.scope_) b.mailbox_ = inMemory(kMailboxName, kMailboxSize);
+  if (!b.mailbox_) return nullptr;
+  b.offBecause_ = why;
+  reportFailure(DiagnosticArea::Remote, "remote control is off for this run: " + why);
+  return blocks;
 }
 
 std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,

@@ -17,6 +17,9 @@ namespace fgx01 {
 // Either folder must be a folder (not a symbolic link) of the effective user with mode 0700;
 // anything else is refused with the reason, since the blocks drive the generator. Every reason
 // given by the functions below is also reported (area Remote).
+//
+// Whatever stands at the name and belongs to another user is refused too, but costs the program
+// only its remote control (RemoteBlocks::open): the user cannot remove it from the sticky /tmp.
 std::optional<std::string> remoteBlockFolder(std::string& error);
 // The same rule with the environment variable's value and the base of the fallback given.
 std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
@@ -46,8 +49,13 @@ class RemoteBlocks {
 
   // Opens or creates the blocks in the folder found by remoteBlockFolder(); nullptr and the
   // reason when one fails. The suffix is appended to every name; tests use it to stay apart from
-  // a running program.
+  // a running program. When the folder (or what stands at its name) belongs to another user, the
+  // blocks are made in memory instead (see offBecause()).
   static std::unique_ptr<RemoteBlocks> open(const std::string& suffix, std::string& error);
+  // The same with the value of XDG_RUNTIME_DIR (nullptr: not set) and the fallback's base given.
+  static std::unique_ptr<RemoteBlocks> openFor(const char* runtimeFolder,
+                                               const std::string& fallbackBase,
+                                               const std::string& suffix, std::string& error);
   // The same in a given folder, which the caller has checked.
   static std::unique_ptr<RemoteBlocks> openIn(const std::string& folder, const std::string& suffix,
                                               std::string& error);
@@ -67,6 +75,9 @@ class RemoteBlocks {
   bool firstInstance() const { return lockFd_ >= 0; }
   // True when the blocks were cleared because a run before had not ended in order.
   bool leftoversCleared() const { return leftoversCleared_; }
+  // Empty when the blocks are in their folder. Otherwise the folder's refusal: the blocks are in
+  // this process's memory, so the pollers run and no other program reaches them.
+  const std::string& offBecause() const { return offBecause_; }
 
  private:
   RemoteBlocks() = default;
@@ -81,6 +92,7 @@ class RemoteBlocks {
   dev_t lockDevice_ = 0;
   ino_t lockInode_ = 0;
   bool leftoversCleared_ = false;
+  std::string offBecause_;
 };
 
 }  // namespace fgx01

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/diagnostics.h"
+#include "core/system_error_text.h"
 
 namespace fgx01 {
 
@@ -185,6 +186,32 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& path, std::siz
   return block;
 }
 
+std::unique_ptr<SharedBlock> SharedBlock::inMemory(const std::string& name, std::size_t size,
+                                                   const std::string& why, std::string& error) {
+  const std::string label = name + " (in memory)";
+  const auto failure = [&](const std::string& reason) {
+    error = label + ": " + reason;
+    reportFailure(DiagnosticArea::Remote, "block refused: " + error);
+    return std::unique_ptr<SharedBlock>();
+  };
+  const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
+  if (fd < 0) return failure("cannot be made: " + systemErrorText(errno));
+  struct stat info {};
+  void* view = MAP_FAILED;
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::fstat(fd, &info) != 0 ||
+      (view = ::mmap(nullptr, mappedLength(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) ==
+          MAP_FAILED) {
+    const int cause = errno;
+    ::close(fd);
+    return failure("cannot be made: " + systemErrorText(cause));
+  }
+  std::unique_ptr<SharedBlock> block(new SharedBlock(label, size, static_cast<std::int32_t*>(view),
+                                                     fd, false, true, info.st_dev, info.st_ino));
+  if (block->guard_ < 0) return failure("too many blocks open in this process");
+  block->unreachableBecause_ = why;
+  return block;
+}
+
 bool SharedBlock::damaged() const {
   if (guardedRanges[guard_].lost.load(std::memory_order_relaxed)) return true;
   struct stat info {};
@@ -293,6 +320,7 @@ void SharedBlock::clear() {
 }
 
 void SharedBlock::unlinkName() {
+  if (!unreachableBecause_.empty()) return;
   struct stat info {};
   if (::lstat(path_.c_str(), &info) != 0) return;
   if (info.st_dev == device_ && info.st_ino == inode_) ::unlink(path_.c_str());

@@ -60,12 +60,19 @@ class SharedBlock {
   // program's own block); OpenExisting refuses it.
   static std::unique_ptr<SharedBlock> open(const std::string& path, std::size_t size, Mode mode,
                                            std::string& error);
+  // A block in this process's memory alone (a memfd), for a run without remote control: it works
+  // as a block in a file does, and nothing outside reaches it. why says what keeps the blocks out
+  // of their folder; unreachableBecause() gives it back. nullptr and the reason when it fails.
+  static std::unique_ptr<SharedBlock> inMemory(const std::string& name, std::size_t size,
+                                               const std::string& why, std::string& error);
 
   const std::string& path() const { return path_; }
   std::size_t size() const { return size_; }
   std::size_t slotCount() const { return size_ / 4; }
   // True when this process created the file rather than finding it.
   bool created() const { return created_; }
+  // Empty for a block in a file; for a block in memory, why remote control is off.
+  const std::string& unreachableBecause() const { return unreachableBecause_; }
   // False once a client's block has lost part of its file: it no longer reaches the program.
   bool intact() const;
   // How many times a shrunken file was put back (the program's blocks only).
@@ -111,6 +118,7 @@ class SharedBlock {
   dev_t device_;
   ino_t inode_;
   int guard_;  // this block's entry in the SIGBUS handler's table, or -1
+  std::string unreachableBecause_;
   // Held by every access with its check and repair, and for everything below.
   mutable std::mutex mutex_;
   // The last value seen in every slot.

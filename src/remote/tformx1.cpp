@@ -1,5 +1,8 @@
 #include "remote/tformx1.h"
 
+#include <QTimer>
+
+#include "panel/user_dialogs.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 
@@ -22,6 +25,16 @@ TFormx1::TFormx1(SharedBlock& mailbox, QWidget* mainWindow, QWidget* parent,
   setWindowFlag(Qt::Window);
   setWindowTitle(QStringLiteral("MXS-I/O"));
   setWindowState(Qt::WindowMinimized);
+  if (!mailbox_.unreachableBecause().empty()) {
+    // Said once the event loop runs, over the main window, as other news of the start is.
+    QTimer::singleShot(0, this, [this] {
+      userDialogs().warning(
+          mainWindow_, QStringLiteral("FGX01"),
+          QStringLiteral("Remote control is off for this run: fgx01ctl and other programs cannot "
+                         "reach the front panel.\n%1")
+              .arg(QString::fromStdString(mailbox_.unreachableBecause())));
+    });
+  }
   FastTimer1.start();
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/recorded_reports.h"
 #include "private_folder.h"
 
 namespace fgx01 {
@@ -133,6 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::nullopt;
                    },
                    std::nullopt, "belongs to another user (uid 65534)", true},
+        FolderCase{"a link another user put at the fallback's name",
+                   [](const std::string& b) -> std::optional<std::string> {
+                     folderWithMode(b + "/theirs", 0700);
+                     ::symlink((b + "/theirs").c_str(), (b + "/fgx01-" + kUid).c_str());
+                     ::lchown((b + "/fgx01-" + kUid).c_str(), kOtherUser, kOtherGroup);
+                     return std::nullopt;
+                   },
+                   std::nullopt,
+                   "belongs to another user (uid 65534) (XDG_RUNTIME_DIR is not set; "
+                   "only that user or root can remove it",
+                   true},
         FolderCase{"a runtime folder of another user",
                    [](const std::string& b) -> std::optional<std::string> {
                      folderWithMode(b + "/run", 0700);
@@ -141,6 +153,94 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    std::nullopt, "belongs to another user (uid 65534)", true}),
     [](const ::testing::TestParamInfo<FolderCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+// A folder rule that names something of another user's: the user cannot take it away (not from
+// the sticky /tmp, at least), so the program runs without remote control instead of not at all.
+// Anything of the user's own that is wrong stops the start as ever.
+struct ForeignCase {
+  const char* situation;
+  // Prepares the base folder; returns the XDG_RUNTIME_DIR value to use (nullptr: not set).
+  std::function<std::optional<std::string>(const std::string& base)> prepare;
+  const char* reason;  // empty: the start fails
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class ForeignFolder : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignFolder, CostsOnlyTheRemoteControl) {
+  const ForeignCase& c = GetParam();
+  if (!canSwitchUser()) GTEST_SKIP() << "needs root to give a folder away";
+  PrivateFolder base;
+  ASSERT_TRUE(base.valid());
+  const std::optional<std::string> runtime = c.prepare(base.path());
+  const std::string named = runtime ? *runtime : base.path() + "/fgx01-" + kUid;
+  const struct stat before = statOf(named);
+  RecordedReports reports;
+  std::string error;
+  auto blocks = RemoteBlocks::openFor(runtime ? runtime->c_str() : nullptr, base.path(), "", error);
+  if (std::string(c.reason).empty()) {
+    EXPECT_EQ(blocks, nullptr);
+    return;
+  }
+  ASSERT_NE(blocks, nullptr) << error;
+  EXPECT_EQ(blocks->offBecause().rfind(named + ": " + c.reason, 0), 0u) << blocks->offBecause();
+  EXPECT_FALSE(blocks->firstInstance());
+  for (SharedBlock* block : {&blocks->FGX200Data(), &blocks->MXS200Data()}) {
+    EXPECT_EQ(block->unreachableBecause(), blocks->offBecause());
+    block->set(5, 56);
+    EXPECT_EQ(block->get(5), 56) << "the pollers work as ever";
+  }
+  EXPECT_EQ(blocks->ShareDSOData().size(), 40000u);
+  blocks.reset();
+  const struct stat after = statOf(named);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
+  EXPECT_EQ(after.st_mtime, before.st_mtime) << "nothing made in it";
+  ASSERT_GE(reports.reports().size(), 2u);
+  EXPECT_EQ(reports.reports().back().what,
+            "remote control is off for this run: " + named + ": " + c.reason +
+                std::string(runtime ? " (the folder XDG_RUNTIME_DIR names)"
+                                    : " (XDG_RUNTIME_DIR is not set; only that user or root can "
+                                      "remove it: set XDG_RUNTIME_DIR to a private folder of "
+                                      "yours)"));
+}
+
+std::optional<std::string> givenAway(const std::string& path) {
+  ::mkdir(path.c_str(), 0700);
+  ::lchown(path.c_str(), kOtherUser, kOtherGroup);
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForeignFolder,
+    ::testing::Values(ForeignCase{"the fallback made first by another user",
+                                  [](const std::string& b) -> std::optional<std::string> {
+                                    givenAway(b + "/fgx01-" + kUid);
+                                    return std::nullopt;
+                                  },
+                                  "belongs to another user (uid 65534)"},
+                      ForeignCase{"a file of another user at the fallback's name",
+                                  [](const std::string& b) -> std::optional<std::string> {
+                                    std::ofstream(b + "/fgx01-" + kUid) << "x";
+                                    ::chown((b + "/fgx01-" + kUid).c_str(), kOtherUser,
+                                            kOtherGroup);
+                                    return std::nullopt;
+                                  },
+                                  "belongs to another user (uid 65534)"},
+                      ForeignCase{"a runtime folder of another user (su keeps XDG_RUNTIME_DIR)",
+                                  [](const std::string& b) { return givenAway(b + "/run"); },
+                                  "belongs to another user (uid 65534)"},
+                      ForeignCase{"a fallback of the user's own that others can read",
+                                  [](const std::string& b) -> std::optional<std::string> {
+                                    folderWithMode(b + "/fgx01-" + kUid, 0750);
+                                    return std::nullopt;
+                                  },
+                                  ""}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) {
       return "Case" + std::to_string(info.index);
     });
 

@@ -16,6 +16,7 @@
 #include "remote/shared_block.h"
 #include "remote/tformx1.h"
 #include "support/fake_front_panel_actions.h"
+#include "support/recording_dialogs.h"
 
 namespace fgx01 {
 
@@ -280,6 +281,34 @@ TEST_F(MailboxPollThreadTest, StopWhileACommandIsPendingLeavesTheWindowAlone) {
   runPostedEvents();
   EXPECT_FALSE(mainWindow.isVisible());
   EXPECT_EQ(mailbox->get(remote_slots::kCommand), 0) << "consumed all the same";
+}
+
+TEST(MailboxInMemory, TheWindowSaysThatRemoteControlIsOffAndWhy) {
+  RecordingDialogs dialogs;
+  std::string error;
+  auto mailbox = SharedBlock::inMemory(
+      "MXS200Data", 400, "/tmp/fgx01-1000: belongs to another user (uid 1001)", error);
+  ASSERT_NE(mailbox, nullptr) << error;
+  QWidget mainWindow;
+  TFormx1 form(*mailbox, &mainWindow, nullptr, std::make_unique<FakePollClock>());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 2000));
+  runPostedEvents();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  EXPECT_EQ(dialogs.boxes[0].text.toStdString(),
+            "Remote control is off for this run: fgx01ctl and other programs cannot reach the "
+            "front panel.\n/tmp/fgx01-1000: belongs to another user (uid 1001)");
+}
+
+TEST(MailboxInAFolder, SaysNothingAtTheStart) {
+  RecordingDialogs dialogs;
+  PrivateFolder folder;
+  auto mailbox = openBlock(folder, "MXS200Data", 400);
+  ASSERT_NE(mailbox, nullptr);
+  QWidget mainWindow;
+  TFormx1 form(*mailbox, &mainWindow, nullptr, std::make_unique<FakePollClock>());
+  runPostedEvents();
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace

@@ -288,6 +288,21 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CutUnderTheBlock,
                            return "To" + std::to_string(info.param.length);
                          });
 
+TEST_F(SharedBlockTest, BlocksInMemoryWorkAndReachNoFile) {
+  auto block = SharedBlock::inMemory("FGX200Data", 1000, "the folder is not ours", error);
+  ASSERT_NE(block, nullptr) << error;
+  EXPECT_EQ(block->unreachableBecause(), "the folder is not ours");
+  EXPECT_EQ(block->slotCount(), 250u);
+  block->set(5, 56);
+  EXPECT_EQ(block->get(5), 56);
+  EXPECT_TRUE(block->intact());
+  block->unlinkName();
+  EXPECT_EQ(::access("FGX200Data (in memory)", F_OK), -1);
+  auto inFile = SharedBlock::open(folder.file("FGX200Data"), 1000, Mode::OpenOrCreate, error);
+  ASSERT_NE(inFile, nullptr) << error;
+  EXPECT_EQ(inFile->unreachableBecause(), "");
+}
+
 TEST_F(SharedBlockTest, AnotherProcessCuttingItOverAndOverCrashesNothing) {
   const std::string path = folder.file("MXS200Data");
   auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);

@@ -30,6 +30,8 @@ constexpr gid_t kOtherGroup = 65534;
 struct Options {
   std::map<std::string, std::optional<std::string>> environment;  // nullopt: removed
   bool asOtherUser = false;
+  uid_t user = kOtherUser;  // the other user, when asOtherUser
+  gid_t group = kOtherGroup;
   std::string output;  // stdout and stderr go here (a file), or to /dev/null
 };
 
@@ -70,9 +72,11 @@ class Child {
     ::setpgid(0, 0);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+    const uid_t user = options.user;
+    const gid_t group = options.group;
     if (options.asOtherUser &&
-        (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
-         ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)) {
+        (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+         ::setresuid(user, user, user) != 0)) {
       ::_exit(125);
     }
     // After the change of user, which clears it.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../remote/private_folder.h"
 #include "child_process.h"
 
 namespace fgx01 {
@@ -64,8 +65,9 @@ void writeSquare(const std::string& block, bool create = false) {
 // One user's set of folders and its program.
 class Bench {
  public:
-  explicit Bench(const std::string& base, bool otherUser = false)
-      : otherUser_(otherUser), base_(base) {
+  explicit Bench(const std::string& base, bool otherUser = false,
+                 uid_t user = child_process::kOtherUser)
+      : otherUser_(otherUser), user_(user), base_(base) {
     fs::create_directories(base_ + "/program/lib");
     fs::copy_file(FGX01_PROGRAM, program(), fs::copy_options::overwrite_existing);
     fs::copy_file(FGX01CTL_PROGRAM, control(), fs::copy_options::overwrite_existing);
@@ -74,7 +76,7 @@ class Bench {
     ::chmod(runtime().c_str(), 0700);
     if (otherUser_) {
       for (const char* folder : {"/runtime", "/home", "/data"}) {
-        ::chown((base_ + folder).c_str(), child_process::kOtherUser, child_process::kOtherGroup);
+        ::chown((base_ + folder).c_str(), user_, user_);
       }
     }
   }
@@ -91,6 +93,8 @@ class Bench {
   Options options(const std::string& runtimeFolder = "") const {
     Options options;
     options.asOtherUser = otherUser_;
+    options.user = user_;
+    options.group = user_;
     options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
                            {"XDG_RUNTIME_DIR", runtimeFolder.empty() ? runtime() : runtimeFolder},
                            {"XDG_DATA_HOME", base_ + "/data"},
@@ -153,6 +157,7 @@ class Bench {
 
  private:
   bool otherUser_;
+  uid_t user_;
   std::string base_;
   int runs_ = 0;
   std::unique_ptr<Child> program_;
@@ -522,6 +527,82 @@ TEST_F(RemoteProgram, AnotherUserCanNeitherReachTheBlocksNorLockThemOut) {
   EXPECT_EQ(other->lastKind(), 3);
   EXPECT_TRUE(b.running().running());
   EXPECT_TRUE(other->running().running());
+}
+
+// Waits until the file holds the text, while the program runs; false when it does not in time.
+bool waitForText(const std::string& file, const std::string& text, Child& program) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (child_process::fileText(file).find(text) == std::string::npos) {
+    if (Clock::now() > deadline || !program.running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// /tmp/fgx01-<uid> made first by another user, which the user cannot remove from the sticky
+// /tmp: the program starts all the same, without remote control, and says why; the clients
+// refuse the folder.
+TEST_F(RemoteProgram, AFallbackFolderOfAnotherUserCostsOnlyTheRemoteControl) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a side as another user";
+  // A user of this test alone, so that its /tmp/fgx01-<uid> is nobody else's.
+  const uid_t user = 3000000000u + static_cast<uid_t>(::getpid() % 1000000);
+  other = std::make_unique<Bench>(base + "/other", true, user);
+  const std::string fallback = "/tmp/fgx01-" + std::to_string(user);
+  ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0) << fallback << ": " << std::strerror(errno);
+  struct Cleanup {
+    std::string fallback;
+    uid_t user;
+    ~Cleanup() {
+      ::rmdir(fallback.c_str());
+      // Qt's own runtime folder for a user without a name.
+      const struct stat info = statOf("/tmp/runtime-");
+      if (info.st_uid == user && S_ISDIR(info.st_mode)) ::rmdir("/tmp/runtime-");
+    }
+  } cleanup{fallback, user};
+
+  Options o = other->options();
+  o.environment["XDG_RUNTIME_DIR"] = std::nullopt;
+  o.environment["QT_LOGGING_RULES"] = "fgx01.remote=true";
+  o.output = other->log();
+  Child program({other->program(), "--virtual-device", other->capture()}, o);
+  const std::string why = fallback +
+                          ": belongs to another user (uid 0) (XDG_RUNTIME_DIR is not set; only "
+                          "that user or root can remove it: set XDG_RUNTIME_DIR to a private "
+                          "folder of yours)";
+  EXPECT_TRUE(waitForText(other->log(),
+                          "fgx01: FGX01: Remote control is off for this run: fgx01ctl and other "
+                          "programs cannot reach the front panel. " +
+                              why,
+                          program))
+      << child_process::fileText(other->log());
+  EXPECT_NE(child_process::fileText(other->log())
+                .find("fgx01.remote: remote control is off for this run: " + why),
+            std::string::npos)
+      << child_process::fileText(other->log());
+
+  Options client = other->options();
+  client.environment["XDG_RUNTIME_DIR"] = std::nullopt;
+  const std::string pythonClient = base + "/fgx01_remote.py";
+  fs::copy_file(FGX01_PYTHON_CLIENT, pythonClient, fs::copy_options::overwrite_existing);
+  ::chmod(pythonClient.c_str(), 0644);
+  for (const auto& command :
+       {std::vector<std::string>{other->control(), "sine", "2k"},
+        std::vector<std::string>{python(), pythonClient, "sine", "2000", "5", "0"}}) {
+    const Result refused = child_process::run(command, client, base + "/attempt.log");
+    EXPECT_EQ(refused.status, 1) << command[1] << ": " << refused.output;
+    EXPECT_NE(refused.output.find(why), std::string::npos) << command[1] << ": " << refused.output;
+  }
+  EXPECT_TRUE(fs::is_empty(fallback)) << "nothing made in it";
+  EXPECT_EQ(statOf(fallback).st_uid, 0u);
+
+  // The front panel runs its whole life: past the start-up probe, a termination ends it in order.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(program.running()) << child_process::fileText(other->log());
+  program.signal(SIGTERM);
+  const std::optional<int> status = program.wait(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(fs::exists(base + "/other/data/Brastel/FGX01/FGX01.ini")) << "settings stored";
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ class NotRunning(Exception):
 def block_folder():
     """The folder of the blocks, by the rule fgx01 and fgx01ctl follow: $XDG_RUNTIME_DIR when it
     is an absolute path, otherwise /tmp/fgx01-<uid> (made with mode 0700); either must be a
-    folder of this user, not a symbolic link, with mode 0700."""
+    folder of this user, not a symbolic link, with mode 0700. Whatever another user put at the
+    name is never used."""
     runtime = os.environ.get("XDG_RUNTIME_DIR", "")
     if runtime.startswith("/"):
         return checked_folder(runtime, " (the folder XDG_RUNTIME_DIR names)")
@@ -39,20 +40,24 @@ def block_folder():
         pass
     except OSError as error:
         raise NotRunning("%s: cannot be created: %s" % (fallback, error.strerror))
-    return checked_folder(fallback, " (XDG_RUNTIME_DIR is not set)")
+    return checked_folder(fallback,
+                          " (XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR)",
+                          " (XDG_RUNTIME_DIR is not set; only that user or root can remove it: "
+                          "set XDG_RUNTIME_DIR to a private folder of yours)")
 
 
-def checked_folder(path, where):
+def checked_folder(path, where, where_foreign=None):
     try:
         info = os.lstat(path)
     except OSError as error:
         raise NotRunning("%s: %s%s" % (path, error.strerror, where))
-    if stat.S_ISLNK(info.st_mode):
+    if info.st_uid != os.geteuid():
+        reason = "belongs to another user (uid %d)" % info.st_uid
+        where = where_foreign or where
+    elif stat.S_ISLNK(info.st_mode):
         reason = "is a symbolic link, not a folder of its own"
     elif not stat.S_ISDIR(info.st_mode):
         reason = "is not a folder"
-    elif info.st_uid != os.geteuid():
-        reason = "belongs to another user (uid %d)" % info.st_uid
     elif stat.S_IMODE(info.st_mode) != 0o700:
         reason = "has mode 0%03o, not 0700" % stat.S_IMODE(info.st_mode)
     else:
