@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 constexpr int kNotAnswering = 1;
 constexpr int kBadArguments = 2;
 constexpr int kNotCarriedOut = 3;
+constexpr int kNotKnown = 4;
 
 int refuse(const std::string& message) {
   std::fprintf(stderr, "fgx01ctl: %s\nTry 'fgx01ctl --help'.\n", message.c_str());
@@ -45,6 +48,20 @@ bool waitFor(const SharedBlock& block, RemoteCommand::Target target, Clock::time
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
+}
+
+// " (its process N is stopped)" when the program is stopped (SIGSTOP, a debugger), else "".
+std::string stoppedNote(std::optional<pid_t> program) {
+  if (!program) return "";
+  std::ifstream file("/proc/" + std::to_string(*program) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  // "pid (name) state ...": the name may hold spaces and parentheses.
+  const std::size_t name = line.rfind(')');
+  if (name == std::string::npos || name + 2 >= line.size()) return "";
+  const char state = line[name + 2];
+  if (state != 'T' && state != 't') return "";
+  return " (its process " + std::to_string(*program) + " is stopped)";
 }
 
 // The folder this program lies in; fgx01 lies beside it.
@@ -87,7 +104,8 @@ int main(int argc, char* argv[]) {
   if (::access(path.c_str(), F_OK) != 0) {
     return fail(kNotAnswering, "fgx01 is not running (there is no " + path + ")");
   }
-  if (!RemoteBlocks::runningProgram(*folder)) {
+  const std::optional<pid_t> program = RemoteBlocks::runningProgram(*folder);
+  if (!program) {
     return fail(kNotAnswering, "fgx01 is not running (no running program holds " +
                                    RemoteBlocks::lockPath(*folder) + ")");
   }
@@ -124,6 +142,18 @@ int main(int argc, char* argv[]) {
   } else {
     taken = waitFor(*block, command.target, deadline);
   }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", timeout);
+  const std::string late =
+      std::string("fgx01 did not take the command within ") + seconds + " s" + stoppedNote(program);
+  if (!taken && !generator && block->intact()) {
+    // The program consumes a command in one atomic step and this takes it back in one: of the
+    // two, only one gets it. The generator block has no such slot: its command stays.
+    if (block->takeIf(remote_slots::kCommand, command.writes.back().second)) {
+      return fail(kNotAnswering, late + "; it was withdrawn, nothing was done");
+    }
+    taken = block->get(remote_slots::kCommand) == 0;
+  }
   std::int32_t presetResult = 0;
   if (taken && command.kind == RemoteCommand::Kind::Preset) {
     // The program writes the result after it carried out the command it consumed.
@@ -131,16 +161,22 @@ int main(int argc, char* argv[]) {
            Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    taken = presetResult != 0;
+    if (presetResult == 0 && block->intact()) {
+      return fail(kNotKnown, std::string("fgx01 took the preset command but did not say within ") +
+                                 seconds + " s how it ended" + stoppedNote(program) +
+                                 "; it may still carry it out");
+    }
   }
   if (!block->intact()) {
-    return fail(kNotAnswering, path + " shrank while fgx01ctl used it; the command may be lost");
+    return fail(kNotKnown, path +
+                               " shrank while fgx01ctl used it; the command may be lost, or "
+                               "reach fgx01 in part");
   }
   if (!taken) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", timeout);
-    return fail(kNotAnswering, std::string("fgx01 did not take the command within ") + seconds +
-                                   " s; is it running?");
+    return fail(kNotKnown, late + (generator ? "; it stays in the block and may still be applied "
+                                               "while this fgx01 runs"
+                                             : "; another command is in the block now, and "
+                                               "whether fgx01 carried out this one is not known"));
   }
   if (command.kind == RemoteCommand::Kind::Preset) {
     if (const std::optional<std::string> why = presetFailure(presetResult, command.preset)) {

@@ -61,11 +61,15 @@ The blocks are files in $XDG_RUNTIME_DIR, or in /tmp/fgx01-UID when that is not 
 of another user is never used. The command waits until the program has polled twice after it
 (2 s unless --timeout says otherwise), so that the program has seen it whole.
 A preset command waits until the program says how it ended.
-Exit status: 0 done; 1 the program is not running or did not answer; 2 bad arguments, nothing
-written; 3 the program would ignore the command or could not carry it out (the same command as
-the last one it applied, "off" while off, "on" while not off, a library file it cannot read:
-nothing written; a preset slot that is empty, a presets file it cannot write, a recalled
-preset's library file that did not load).
+Exit status: 0 done; 1 the program is not running, its blocks cannot be used, or it did not take
+a show, hide or preset command in time, which is then taken back: nothing was done; 2 bad
+arguments, nothing written; 3 the program would ignore the command or could not carry it out
+(the same command as the last one it applied, "off" while off, "on" while not off, a library
+file it cannot read: nothing written; a preset slot that is empty, a presets file it cannot
+write, a recalled preset's library file that did not load); 4 written, but not known to be
+carried out: the program did not take a waveform, direct, off or on command in time (stopped
+or busy: the command stays in the block and may still be applied while it runs), or took a
+preset command without saying how it ended, or the block stopped under fgx01ctl.
 
 Examples:
   fgx01ctl sine 1k

@@ -285,6 +285,18 @@ void SharedBlock::Slots::set(std::size_t slot, std::int32_t value) {
   if (live_) std::atomic_ref(block_.slots_[slot]).store(value, std::memory_order_relaxed);
 }
 
+bool SharedBlock::Slots::takeIf(std::size_t slot, std::int32_t value) {
+  if (slot >= block_.slotCount() || !live_) return false;
+  std::int32_t held = value;
+  if (!std::atomic_ref(block_.slots_[slot])
+           .compare_exchange_strong(held, 0, std::memory_order_acq_rel)) {
+    read_.emplace_back(slot, held);
+    return false;
+  }
+  block_.seen_[slot] = 0;
+  return true;
+}
+
 void SharedBlock::access(const std::function<void(Slots&)>& accesses) const {
   const std::lock_guard lock(mutex_);
   for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
@@ -299,6 +311,13 @@ void SharedBlock::access(const std::function<void(Slots&)>& accesses) const {
   }
   Slots seen(*this, false);
   accesses(seen);
+}
+
+bool SharedBlock::takeIf(std::size_t slot, std::int32_t value) {
+  bool taken = false;
+  // A repeat after a repair finds 0 (written, and what the repair puts back): the first counts.
+  access([&](Slots& slots) { taken = slots.takeIf(slot, value) || taken; });
+  return taken;
 }
 
 std::int32_t SharedBlock::get(std::size_t slot) const {

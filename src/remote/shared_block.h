@@ -40,6 +40,8 @@ class SharedBlock {
    public:
     std::int32_t get(std::size_t slot);
     void set(std::size_t slot, std::int32_t value);
+    // Writes 0 if the slot holds value, in one atomic step; whether it did (never when not live).
+    bool takeIf(std::size_t slot, std::int32_t value);
 
    private:
     friend class SharedBlock;
@@ -84,6 +86,9 @@ class SharedBlock {
   void set(std::size_t slot, std::int32_t value);
   // Zeroes every slot.
   void clear();
+  // Slots::takeIf() with its own check: of two processes that take the same value from a slot,
+  // only one gets it.
+  bool takeIf(std::size_t slot, std::int32_t value);
   // Several accesses with one check after them all, for polls that touch many slots: the same as
   // get() and set() one by one, except that after a repair they are all repeated, so they must
   // come out the same when repeated. They run under the block's mutex: accesses must not call the

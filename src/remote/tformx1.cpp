@@ -52,15 +52,18 @@ std::pair<std::int32_t, std::int32_t> TFormx1::takeCommand() {
   const std::lock_guard lock(commandMutex_);
   std::int32_t command = 0;
   std::int32_t argument = 0;
-  // Reads and writes apart: a repeat after a repair must not read the command as consumed.
+  // Both before the command is consumed: a client writes the argument first, and the next one
+  // only once slot 0 is back to 0.
   mailbox_.batch([&](SharedBlock::Slots& access) {
     command = access.get(remote_slots::kCommand);
     argument = access.get(remote_slots::kArgument);
   });
+  // Consumed only if it is still there, in one atomic step: a client that gave up waiting takes
+  // its command back the same way (fgx01ctl after its timeout), and only one of the two gets it.
+  if (command != 0 && !mailbox_.takeIf(remote_slots::kCommand, command)) command = 0;
   mailbox_.batch([](SharedBlock::Slots& access) {
     for (std::size_t slot = remote_slots::kFirstStatus; slot <= remote_slots::kLastStatus; ++slot)
       access.set(slot, 0);
-    access.set(remote_slots::kCommand, 0);
   });
   return {command, argument};
 }

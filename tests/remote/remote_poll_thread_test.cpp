@@ -5,7 +5,9 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,53 @@ TEST_F(MailboxPollThreadTest, StopWhileACommandIsPendingLeavesTheWindowAlone) {
   runPostedEvents();
   EXPECT_FALSE(mainWindow.isVisible());
   EXPECT_EQ(mailbox->get(remote_slots::kCommand), 0) << "consumed all the same";
+}
+
+// A client that gives up waiting takes its command back (SharedBlock::takeIf) while the program
+// may be taking it: every command must then be carried out or withdrawn, never both, never
+// neither, and with its own argument, though the client writes the next one as soon as slot 0
+// is back to 0. Polls run back to back on a thread of the test; the client withdraws at once.
+TEST_F(MailboxPollThreadTest, ACommandIsCarriedOutOrWithdrawnNeverBoth) {
+  form->FastTimer1.stop();
+  std::mutex carriedMutex;
+  std::map<int, int> carried;
+  int otherArgument = 0;
+  form->otherCommand = [&](int command, int argument) {
+    const std::lock_guard lock(carriedMutex);
+    ++carried[command];
+    otherArgument += argument != command;
+  };
+  std::string error;
+  auto client =
+      SharedBlock::open(folder.file("MXS200Data"), 400, SharedBlock::Mode::OpenExisting, error);
+  ASSERT_NE(client, nullptr) << error;
+  std::atomic<bool> polling = true;
+  std::thread poller([&] {
+    while (polling) form->FastTimer1Timer();
+  });
+  constexpr int kCommands = 20000;
+  std::map<int, int> withdrawn;
+  for (int command = 1000; command < 1000 + kCommands; ++command) {
+    client->set(remote_slots::kArgument, command);
+    client->set(remote_slots::kCommand, command);
+    if (client->takeIf(remote_slots::kCommand, command)) ++withdrawn[command];
+    while (client->get(remote_slots::kCommand) != 0) std::this_thread::yield();
+  }
+  polling = false;
+  poller.join();
+  int both = 0;
+  int neither = 0;
+  for (int command = 1000; command < 1000 + kCommands; ++command) {
+    const int times = (carried.contains(command) ? carried.at(command) : 0) +
+                      (withdrawn.contains(command) ? withdrawn.at(command) : 0);
+    both += times > 1;
+    neither += times == 0;
+  }
+  EXPECT_EQ(both, 0) << "carried out after they were withdrawn";
+  EXPECT_EQ(neither, 0);
+  EXPECT_EQ(otherArgument, 0) << "carried out with the argument of the command after them";
+  EXPECT_GT(carried.size(), 0u) << "the program took some";
+  EXPECT_GT(withdrawn.size(), 0u) << "the client took some back";
 }
 
 TEST(MailboxInMemory, TheWindowSaysThatRemoteControlIsOffAndWhy) {

@@ -288,6 +288,26 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CutUnderTheBlock,
                            return "To" + std::to_string(info.param.length);
                          });
 
+TEST_F(SharedBlockTest, OfTwoThatTakeTheSameValueOnlyOneGetsIt) {
+  const std::string path = folder.file("MXS200Data");
+  auto program = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
+  auto client = SharedBlock::open(path, 400, Mode::OpenExisting, error);
+  ASSERT_TRUE(program && client) << error;
+  client->set(0, 15);
+  EXPECT_TRUE(program->takeIf(0, 15));
+  EXPECT_FALSE(client->takeIf(0, 15)) << "taken already";
+  EXPECT_EQ(slotInFile(path, 0), 0);
+
+  client->set(0, 16);
+  EXPECT_TRUE(client->takeIf(0, 16));
+  EXPECT_FALSE(program->takeIf(0, 16)) << "taken back before the program came";
+
+  client->set(0, 17);
+  EXPECT_FALSE(program->takeIf(0, 16)) << "another value stays";
+  EXPECT_EQ(slotInFile(path, 0), 17);
+  EXPECT_EQ(program->get(0), 17);
+}
+
 TEST_F(SharedBlockTest, BlocksInMemoryWorkAndReachNoFile) {
   auto block = SharedBlock::inMemory("FGX200Data", 1000, "the folder is not ours", error);
   ASSERT_NE(block, nullptr) << error;
@@ -295,6 +315,8 @@ TEST_F(SharedBlockTest, BlocksInMemoryWorkAndReachNoFile) {
   EXPECT_EQ(block->slotCount(), 250u);
   block->set(5, 56);
   EXPECT_EQ(block->get(5), 56);
+  EXPECT_TRUE(block->takeIf(5, 56));
+  EXPECT_EQ(block->get(5), 0);
   EXPECT_TRUE(block->intact());
   block->unlinkName();
   EXPECT_EQ(::access("FGX200Data (in memory)", F_OK), -1);

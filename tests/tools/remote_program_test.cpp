@@ -125,8 +125,9 @@ class Bench {
   Child& running() { return *program_; }
   void stop() { program_.reset(); }
 
-  Result ctl(std::vector<std::string> arguments, const std::string& runtimeFolder = "") {
-    arguments.insert(arguments.begin(), {control(), "--timeout", "10"});
+  Result ctl(std::vector<std::string> arguments, const std::string& runtimeFolder = "",
+             const std::string& timeout = "10") {
+    arguments.insert(arguments.begin(), {control(), "--timeout", timeout});
     return child_process::run(arguments, options(runtimeFolder), base_ + "/client.log");
   }
 
@@ -537,6 +538,53 @@ bool waitForText(const std::string& file, const std::string& text, Child& progra
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// A command that a client gave up waiting for must not be called failed and then act: the
+// mailbox's is taken back, the generator block's stays in the block, and the client says so.
+TEST_F(RemoteProgram, ACommandLeftWithAStoppedProgramIsTakenBackOrSaidToStay) {
+  Bench& b = mine();
+  ASSERT_TRUE(b.start());
+  ASSERT_EQ(b.ctl({"sine", "1k"}).status, 0);
+  ASSERT_EQ(b.lastKind(), 1);
+  const std::string stopped = " (its process " + std::to_string(b.running().pid()) + " is stopped)";
+  const auto waitForKind = [&b](int kind) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (b.lastKind() != kind && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return b.lastKind() == kind;
+  };
+
+  b.running().signal(SIGSTOP);
+  const Result square = b.ctl({"square", "2k"}, "", "0.5");
+  const Result save = b.ctl({"preset", "save", "3", "Late"}, "", "0.5");
+  b.running().signal(SIGCONT);
+  EXPECT_EQ(square.status, 4) << square.output;
+  EXPECT_NE(square.output.find("fgx01 did not take the command within 0.5 s" + stopped +
+                               "; it stays in the block and may still be applied while this "
+                               "fgx01 runs"),
+            std::string::npos)
+      << square.output;
+  EXPECT_EQ(save.status, 1) << save.output;
+  EXPECT_NE(save.output.find("fgx01 did not take the command within 0.5 s" + stopped +
+                             "; it was withdrawn, nothing was done"),
+            std::string::npos)
+      << save.output;
+  EXPECT_TRUE(waitForKind(2)) << "the square that stayed is applied";
+  const Result recall = b.ctl({"preset", "recall", "3"});
+  EXPECT_EQ(recall.status, 3) << "the save that was withdrawn never came: " << recall.output;
+  EXPECT_NE(recall.output.find("preset 3 is empty"), std::string::npos) << recall.output;
+
+  b.running().signal(SIGSTOP);
+  const Result python = b.pythonClient({"triangle", "3000", "5", "0"});
+  b.running().signal(SIGCONT);
+  EXPECT_EQ(python.status, 4) << python.output;
+  EXPECT_NE(python.output.find("fgx01 did not take the command within 2 s" + stopped +
+                               "; it stays in the block and may still be applied"),
+            std::string::npos)
+      << python.output;
+  EXPECT_TRUE(waitForKind(3)) << "the triangle that stayed is applied";
 }
 
 // /tmp/fgx01-<uid> made first by another user, which the user cannot remove from the sticky

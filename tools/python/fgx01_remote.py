@@ -4,7 +4,9 @@
     python3 fgx01_remote.py square 2000 4 -1             # square wave, 2 kHz, 4 Vpp, -1 V offset
     python3 fgx01_remote.py library säge.lib 1000 5 0    # library waveform file, 1 kHz
 
-Exit status: 0 taken; 1 the program is not running or did not answer; 2 bad arguments.
+Exit status: 0 taken; 1 the program is not running or its block cannot be used, nothing was
+done; 2 bad arguments; 4 written, but the program did not take it in time (stopped or busy: the
+command stays in the block and may still be applied while that program runs).
 """
 import errno
 import mmap
@@ -21,7 +23,11 @@ LONGEST_NAME = 219
 
 
 class NotRunning(Exception):
-    """The program is not running, its blocks cannot be used, or it did not answer."""
+    """The program is not running or its blocks cannot be used: nothing was done."""
+
+
+class NotTaken(Exception):
+    """The command was written, but the program did not take it in time; it may still."""
 
 
 def block_folder():
@@ -137,18 +143,33 @@ def get_slot(block, slot):
     return struct.unpack_from("<i", block, 4 * slot)[0]
 
 
-def wait_for_poll(block, deadline):
+def stopped_note(pid):
+    """" (its process N is stopped)" when the program is stopped (SIGSTOP, a debugger)."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as file:
+            line = file.read()
+    except OSError:
+        return ""
+    state = line[line.rfind(b")") + 2:][:1]
+    return " (its process %d is stopped)" % pid if state in (b"T", b"t") else ""
+
+
+def wait_for_poll(block, deadline, pid, timeout):
     set_slot(block, 5, 0)  # the program writes 56 here at the end of every poll
     while get_slot(block, 5) != POLL_MARK:
         if time.monotonic() > deadline:
-            raise NotRunning("fgx01 did not poll; is it running?")
+            # Nothing in this block takes a command back without a race with the program's poll.
+            raise NotTaken("fgx01 did not take the command within %g s%s; it stays in the block "
+                           "and may still be applied while this fgx01 runs"
+                           % (timeout, stopped_note(pid)))
         time.sleep(0.005)
 
 
 def send(function, hertz, volts, offset, name=None, timeout=2.0):
     name_slots = library_name_slots(name) if function == "library" else []
     folder = block_folder()
-    if program_running(folder) is None:
+    pid = program_running(folder)
+    if pid is None:
         raise NotRunning("fgx01 is not running (no running program holds %s)"
                          % os.path.join(folder, "fgx01.lock"))
     block = open_block(folder, *GENERATOR)
@@ -164,8 +185,8 @@ def send(function, hertz, volts, offset, name=None, timeout=2.0):
         set_slot(block, 1, FUNCTIONS[function])  # the function last
         # A poll that began before the writes may end after them; the second one saw them.
         deadline = time.monotonic() + timeout
-        wait_for_poll(block, deadline)
-        wait_for_poll(block, deadline)
+        wait_for_poll(block, deadline, pid, timeout)
+        wait_for_poll(block, deadline, pid, timeout)
     finally:
         block.close()
 
@@ -188,6 +209,9 @@ def main(arguments):
     except NotRunning as error:
         print("fgx01_remote.py: %s" % error, file=sys.stderr)
         return 1
+    except NotTaken as error:
+        print("fgx01_remote.py: %s" % error, file=sys.stderr)
+        return 4
     return 0
 
 
