@@ -127,6 +127,13 @@ int main(int argc, char* argv[]) {
     return fail(kNotCarriedOut, "fgx01 would ignore the command: " + *why + "; nothing was sent");
   }
 
+  // A first touch finds a block that cannot be used (no room for its page) before any write.
+  static_cast<void>(block->get(command.writes.front().first));
+  if (!block->intact()) {
+    return fail(kNotAnswering,
+                "the block cannot be used: " + block->whyStopped() + "; nothing was sent");
+  }
+
   for (const auto& [slot, value] : command.writes) block->set(slot, value);
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(timeout));
@@ -168,9 +175,9 @@ int main(int argc, char* argv[]) {
     }
   }
   if (!block->intact()) {
-    return fail(kNotKnown, path +
-                               " shrank while fgx01ctl used it; the command may be lost, or "
-                               "reach fgx01 in part");
+    return fail(kNotKnown, block->whyStopped() +
+                               " while fgx01ctl used it; the command may be lost, or reach fgx01 "
+                               "in part");
   }
   if (!taken) {
     return fail(kNotKnown, late + (generator ? "; it stays in the block and may still be applied "

@@ -220,19 +220,46 @@ bool SharedBlock::damaged() const {
 
 bool SharedBlock::giveUp(const std::string& why) const {
   intact_ = false;
-  reportFailure(DiagnosticArea::Remote, path_ + ": " + why + "; the block is no longer used");
+  whyStopped_ = path_ + ": " + why;
+  reportFailure(DiagnosticArea::Remote, whyStopped_ + "; the block is no longer used");
+  return false;
+}
+
+bool SharedBlock::allocatePages() const {
+  if (::fallocate(fd_, 0, 0, static_cast<off_t>(size_)) == 0) return true;
+  const int cause = errno;
+  // A file system that cannot allocate ahead leaves the repeat to tell.
+  if (cause == EOPNOTSUPP) return true;
+  const bool full = cause == ENOSPC || cause == EDQUOT || cause == ENOMEM;
+  const std::string why =
+      (full ? "no room for its pages in its folder: " : "its pages cannot be stored: ") +
+      systemErrorText(cause);
+  if (!mayRepair_) return giveUp(why);
+  if (!noRoom_) {
+    noRoom_ = true;
+    reportFailure(DiagnosticArea::Remote, path_ + ": " + why + "; remote control waits until " +
+                                              (full ? "there is room" : "they can be"));
+  }
   return false;
 }
 
 bool SharedBlock::repair() const {
-  if (!mayRepair_) return giveUp("lost part of its file");
   struct stat info {};
-  if (::fstat(fd_, &info) != 0)
-    return giveUp(std::string("cannot be examined: ") + std::strerror(errno));
+  if (::fstat(fd_, &info) != 0) return giveUp("cannot be examined: " + systemErrorText(errno));
   const auto length = static_cast<std::size_t>(info.st_size);
+  GuardedRange& range = guardedRanges[guard_];
+  const bool lost = range.lost.load(std::memory_order_relaxed);
+  if (length >= size_ && lost) {
+    // Lost pages in a file of its full size: the file system could not store a page at its first
+    // touch (a full tmpfs), or a cut was grown back before the check. Storage for every page now
+    // names the first cause.
+    if (!allocatePages()) return false;
+    if (!mayRepair_) return giveUp("lost part of its file");
+  }
   if (length < size_) {
+    if (!mayRepair_) return giveUp("lost part of its file");
     if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-      return giveUp(std::string("shrunk and cannot be sized again: ") + std::strerror(errno));
+      return giveUp("shrunk and cannot be sized again: " + systemErrorText(errno));
     }
     // The lost part gets the values last seen, so nothing new appears where the file was cut.
     const std::size_t keep = length / 4 * 4;
@@ -240,8 +267,8 @@ bool SharedBlock::repair() const {
     for (std::size_t at = keep; at < size_;) {
       const ssize_t written = ::pwrite(fd_, from + at, size_ - at, static_cast<off_t>(at));
       if (written <= 0) {
-        return giveUp(std::string("shrunk and cannot be written again: ") +
-                      std::strerror(written < 0 ? errno : EIO));
+        return giveUp("shrunk and cannot be written again: " +
+                      systemErrorText(written < 0 ? errno : EIO));
       }
       at += static_cast<std::size_t>(written);
     }
@@ -249,12 +276,10 @@ bool SharedBlock::repair() const {
                                               " bytes; put back to " + std::to_string(size_) +
                                               " with the values last seen");
   }
-  GuardedRange& range = guardedRanges[guard_];
-  if (range.lost.load(std::memory_order_relaxed)) {
+  if (lost) {
     void* view =
         ::mmap(slots_, mappedLength(size_), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, 0);
-    if (view == MAP_FAILED)
-      return giveUp(std::string("cannot be mapped again: ") + std::strerror(errno));
+    if (view == MAP_FAILED) return giveUp("cannot be mapped again: " + systemErrorText(errno));
     range.lost.store(false, std::memory_order_relaxed);
   }
   ++repairs_;
@@ -264,6 +289,11 @@ bool SharedBlock::repair() const {
 bool SharedBlock::intact() const {
   const std::lock_guard lock(mutex_);
   return intact_;
+}
+
+std::string SharedBlock::whyStopped() const {
+  const std::lock_guard lock(mutex_);
+  return whyStopped_;
 }
 
 int SharedBlock::repairs() const {
@@ -299,15 +329,27 @@ bool SharedBlock::Slots::takeIf(std::size_t slot, std::int32_t value) {
 
 void SharedBlock::access(const std::function<void(Slots&)>& accesses) const {
   const std::lock_guard lock(mutex_);
-  for (int attempt = 0; attempt < kAttempts && intact_; ++attempt) {
+  bool mended = true;
+  for (int attempt = 0; attempt < kAttempts && intact_ && mended; ++attempt) {
     Slots live(*this, true);
     accesses(live);
     if (!damaged()) {
       // Only what was read from the file itself counts as seen, never a lost page's zeros.
       for (const auto& [slot, value] : live.read_) seen_[slot] = value;
+      if (noRoom_ || unreached_) {
+        noRoom_ = false;
+        unreached_ = false;
+        reportFailure(DiagnosticArea::Remote, path_ + " is reached again");
+      }
       return;
     }
-    if (!repair()) break;
+    mended = repair();
+  }
+  if (intact_ && mended && !unreached_) {
+    unreached_ = true;
+    reportFailure(DiagnosticArea::Remote,
+                  path_ + " lost its pages again after " + std::to_string(kAttempts) +
+                      " repairs; the values last seen stand in until an access reaches it");
   }
   Slots seen(*this, false);
   accesses(seen);

@@ -21,12 +21,14 @@ namespace fgx01 {
 // is refused with the reason.
 //
 // Another process of the user may shrink the file at any time, and touching a mapped page beyond
-// the end of its file raises SIGBUS. Every access is therefore checked: a process-wide SIGBUS
-// handler puts private zero pages in place of the block's mapping (so the access completes), and
-// after each access the size is looked at with fstat. The program's own blocks (OpenOrCreate) are
-// then put back to their size with the slot values last seen, mapped again, and the access
-// repeated; a client's block (OpenExisting) just stops: it reads what it last saw and writes
-// nothing.
+// the end of its file raises SIGBUS; so does the first touch of a page that a full file system
+// cannot store. Every access is therefore checked: a process-wide SIGBUS handler puts private
+// zero pages in place of the block's mapping (so the access completes), and after each access the
+// size is looked at with fstat. The program's own blocks (OpenOrCreate) are then put back to their
+// size with the slot values last seen, given their pages, mapped again, and the access repeated;
+// while the file system has no room for a page, the access gets the values last seen and the next
+// one tries again. A client's block (OpenExisting) just stops: it reads what it last saw and
+// writes nothing, and whyStopped() says why.
 //
 // The program polls its blocks on threads of their own while the GUI thread may write too: every
 // access runs with its check and repair under the block's mutex, so the slots last seen, the
@@ -75,8 +77,10 @@ class SharedBlock {
   bool created() const { return created_; }
   // Empty for a block in a file; for a block in memory, why remote control is off.
   const std::string& unreachableBecause() const { return unreachableBecause_; }
-  // False once a client's block has lost part of its file: it no longer reaches the program.
+  // False once a client's block has lost part of its file or could not get a page of it: it no
+  // longer reaches the program. whyStopped() then says why ("<path>: <cause>").
   bool intact() const;
+  std::string whyStopped() const;
   // How many times a shrunken file was put back (the program's blocks only).
   int repairs() const;
 
@@ -105,9 +109,13 @@ class SharedBlock {
 
   // True when the last access may have missed the file: its pages were lost or it is short now.
   bool damaged() const;
-  // Puts the file back to its size with the values last seen and maps it again; false when this
-  // block may not or could not. Both outcomes are reported (area Remote).
+  // Puts the file back to its size with the values last seen, gives it its pages and maps it
+  // again; false when this block may not or could not. Every outcome is reported (area Remote),
+  // a file system without room once until it has room again.
   bool repair() const;
+  // Gives the file's pages storage (fallocate), so that a touch no longer finds a full file
+  // system; false, and reports it, when there is no room (or another cause) for them.
+  bool allocatePages() const;
   // Marks the block as no longer intact and reports why; false.
   bool giveUp(const std::string& why) const;
   // Runs the accesses, checks, repairs and repeats them; with the values last seen once the
@@ -129,7 +137,12 @@ class SharedBlock {
   // The last value seen in every slot.
   mutable std::vector<std::int32_t> seen_;
   mutable bool intact_ = true;
+  mutable std::string whyStopped_;
   mutable int repairs_ = 0;
+  // The file system had no room for a page; reported once until it has.
+  mutable bool noRoom_ = false;
+  // An access whose repairs did not last; reported once until one succeeds.
+  mutable bool unreached_ = false;
 };
 
 }  // namespace fgx01

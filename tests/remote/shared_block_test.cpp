@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "../support/recorded_reports.h"
 #include "private_folder.h"
+#include "tiny_folder.h"
 
 namespace fgx01 {
 
@@ -287,6 +290,60 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CutUnderTheBlock,
                          [](const ::testing::TestParamInfo<CutCase>& info) {
                            return "To" + std::to_string(info.param.length);
                          });
+
+// What a block does on a file system with no room left for its page, seen from inside a child
+// process that has the tiny file system.
+TEST_F(SharedBlockTest, WithoutRoomForItsPageTheProgramWaitsAndAClientStopsSayingWhy) {
+  const std::string tiny = folder.path();
+  const std::optional<std::string> seen = inTinyFolder(tiny, 16384, [&tiny] {
+    std::ostringstream out;
+    std::string error;
+    const std::string path = tiny + "/FGX200Data";
+    auto program = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+    auto client = SharedBlock::open(path, 1000, Mode::OpenExisting, error);
+    if (!program) return "not opened: " + error;
+    if (!client) return "client not opened: " + error;
+    const off_t filled = fillUp(tiny);
+    RecordedReports reports;
+    program->set(5, 56);
+    program->set(5, 57);
+    std::size_t said = 0;
+    const auto newReports = [&] {
+      for (; said < reports.reports().size(); ++said) {
+        out << "\nreport: " << reports.reports()[said].what;
+      }
+    };
+    out << "program: " << program->get(5) << " intact " << program->intact();
+    newReports();
+    out << "\nclient: " << client->get(5) << " intact " << client->intact() << " "
+        << client->whyStopped();
+    newReports();
+    // Room again: the next access reaches the file.
+    if (::truncate((tiny + "/filler").c_str(), filled - 4096) != 0) return std::string("no cut");
+    program->set(5, 58);
+    out << "\nfile: " << slotInFile(path, 5);
+    newReports();
+    return out.str();
+  });
+  if (!seen) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = tiny + "/FGX200Data";
+  EXPECT_EQ(*seen,
+            "program: 57 intact 1\n"
+            "report: " +
+                path +
+                ": no room for its pages in its folder: No space left on device; remote "
+                "control waits until there is room\n"
+                "client: 0 intact 0 " +
+                path +
+                ": no room for its pages in its folder: No space left on device\n"
+                "report: " +
+                path +
+                ": no room for its pages in its folder: No space left on device; the "
+                "block is no longer used\n"
+                "file: 58\n"
+                "report: " +
+                path + " is reached again");
+}
 
 TEST_F(SharedBlockTest, OfTwoThatTakeTheSameValueOnlyOneGetsIt) {
   const std::string path = folder.file("MXS200Data");

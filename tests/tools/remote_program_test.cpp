@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -585,6 +586,56 @@ TEST_F(RemoteProgram, ACommandLeftWithAStoppedProgramIsTakenBackOrSaidToStay) {
             std::string::npos)
       << python.output;
   EXPECT_TRUE(waitForKind(3)) << "the triangle that stayed is applied";
+}
+
+// A runtime folder without room for the blocks' pages: the program says so in its log and waits
+// for room, the clients name the cause, and remote control goes on once there is room.
+TEST_F(RemoteProgram, AFullFolderIsLoggedAndNamedByTheClients) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  Bench& b = mine();
+  if (::mount("tmpfs", b.runtime().c_str(), "tmpfs", 0, "size=12288,mode=0700") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{b.runtime()};
+  // One page left, which the lock file takes: none for the blocks.
+  const std::string filler = b.runtime() + "/filler";
+  std::ofstream(filler) << std::string(8192, 'x');
+  Options o = b.options();
+  o.environment["QT_LOGGING_RULES"] = "fgx01.remote=true";
+  o.output = b.log();
+  Child program({b.program(), "--virtual-device", b.capture()}, o);
+  const std::string noRoom = ": no room for its pages in its folder: No space left on device";
+  for (const char* name : {"FGX200Data", "MXS200Data"}) {
+    EXPECT_TRUE(waitForText(
+        b.log(),
+        "fgx01.remote: " + b.block(name) + noRoom + "; remote control waits until there is room",
+        program))
+        << child_process::fileText(b.log());
+  }
+  const std::pair<const char*, std::vector<std::string>> commands[] = {
+      {"FGX200Data", {"sine", "2k"}}, {"MXS200Data", {"show"}}};
+  for (const auto& [name, command] : commands) {
+    const Result refused = b.ctl(command);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("fgx01ctl: the block cannot be used: " + b.block(name) + noRoom +
+                                  "; nothing was sent"),
+              std::string::npos)
+        << refused.output;
+  }
+  const Result python = b.pythonClient({"sine", "2000", "5", "0"});
+  EXPECT_EQ(python.status, 1) << python.output;
+  EXPECT_NE(python.output.find(b.block() + noRoom + "; nothing was sent"), std::string::npos)
+      << python.output;
+
+  ASSERT_EQ(::unlink(filler.c_str()), 0);
+  EXPECT_TRUE(waitForText(b.log(), "fgx01.remote: " + b.block() + " is reached again", program))
+      << child_process::fileText(b.log());
+  const Result sine = b.ctl({"sine", "2k"});
+  EXPECT_EQ(sine.status, 0) << sine.output;
+  EXPECT_TRUE(program.running());
 }
 
 // /tmp/fgx01-<uid> made first by another user, which the user cannot remove from the sticky

@@ -113,6 +113,14 @@ def open_block(folder, name, size):
                              % (path, stat.S_IMODE(info.st_mode)))
         if info.st_size < size:
             raise NotRunning("%s: has %d bytes, fewer than %d" % (path, info.st_size, size))
+        # A page that a full file system cannot store would end this process with SIGBUS at its
+        # first touch; storage for it now, or the cause.
+        try:
+            os.posix_fallocate(fd, 0, size)
+        except OSError as error:
+            if error.errno in (errno.ENOSPC, errno.EDQUOT, errno.ENOMEM):
+                raise NotRunning("%s: no room for its pages in its folder: %s; nothing was sent"
+                                 % (path, error.strerror))
         return mmap.mmap(fd, size, mmap.MAP_SHARED, mmap.PROT_READ | mmap.PROT_WRITE)
     finally:
         os.close(fd)
