@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -85,9 +86,13 @@ void releaseRange(int index) {
   guardedRanges[index].claimed.store(false);
 }
 
+std::size_t pageSize() {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
 std::size_t mappedLength(std::size_t size) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  return (size + page - 1) / page * page;
+  return (size + pageSize() - 1) / pageSize() * pageSize();
 }
 
 std::string octal(mode_t mode) {
@@ -112,7 +117,8 @@ SharedBlock::SharedBlock(std::string path, std::size_t size, std::int32_t* slots
       device_(device),
       inode_(inode),
       guard_(guardRange(slots, mappedLength(size))),
-      seen_(size / 4, 0) {
+      seen_(size / 4, 0),
+      written_(mappedLength(size) / pageSize(), false) {
   // What the file holds now is what a mended file gets back.
   if (::pread(fd_, seen_.data(), seen_.size() * 4, 0) < 0) seen_.assign(seen_.size(), 0);
 }
@@ -286,6 +292,29 @@ bool SharedBlock::repair() const {
   return true;
 }
 
+void SharedBlock::restoreEmptiedPages(Slots& live) const {
+  bool emptied = false;
+  for (std::size_t page = 0; page < written_.size(); ++page) {
+    if (!written_[page]) continue;
+    const auto start = static_cast<off_t>(page * pageSize());
+    // Data, or beyond the end of a file cut short, which the access meets.
+    if (::lseek(fd_, start, SEEK_HOLE) != start) continue;
+    // Marked again by the writes below once they reach the file.
+    written_[page] = false;
+    emptied = true;
+    const std::size_t end = std::min(slotCount(), (page + 1) * pageSize() / 4);
+    for (std::size_t slot = page * pageSize() / 4; slot < end; ++slot) {
+      if (seen_[slot] != 0) live.putBack(slot, seen_[slot]);
+    }
+  }
+  if (emptied) {
+    reportFailure(DiagnosticArea::Remote,
+                  path_ +
+                      " was cut and grown back since this process wrote it; the emptied "
+                      "pages put back to the values last seen");
+  }
+}
+
 bool SharedBlock::intact() const {
   const std::lock_guard lock(mutex_);
   return intact_;
@@ -312,7 +341,9 @@ std::int32_t SharedBlock::Slots::get(std::size_t slot) {
 void SharedBlock::Slots::set(std::size_t slot, std::int32_t value) {
   if (slot >= block_.slotCount()) return;
   block_.seen_[slot] = value;
-  if (live_) std::atomic_ref(block_.slots_[slot]).store(value, std::memory_order_relaxed);
+  if (!live_) return;
+  std::atomic_ref(block_.slots_[slot]).store(value, std::memory_order_relaxed);
+  wrote(slot);
 }
 
 bool SharedBlock::Slots::takeIf(std::size_t slot, std::int32_t value) {
@@ -324,7 +355,20 @@ bool SharedBlock::Slots::takeIf(std::size_t slot, std::int32_t value) {
     return false;
   }
   block_.seen_[slot] = 0;
+  wrote(slot);
   return true;
+}
+
+void SharedBlock::Slots::putBack(std::size_t slot, std::int32_t value) {
+  std::int32_t held = 0;
+  std::atomic_ref(block_.slots_[slot])
+      .compare_exchange_strong(held, value, std::memory_order_relaxed);
+  wrote(slot);
+}
+
+void SharedBlock::Slots::wrote(std::size_t slot) {
+  const std::size_t page = slot * 4 / pageSize();
+  if (pagesWritten_.empty() || pagesWritten_.back() != page) pagesWritten_.push_back(page);
 }
 
 void SharedBlock::access(const std::function<void(Slots&)>& accesses) const {
@@ -332,10 +376,12 @@ void SharedBlock::access(const std::function<void(Slots&)>& accesses) const {
   bool mended = true;
   for (int attempt = 0; attempt < kAttempts && intact_ && mended; ++attempt) {
     Slots live(*this, true);
+    if (mayRepair_) restoreEmptiedPages(live);
     accesses(live);
     if (!damaged()) {
       // Only what was read from the file itself counts as seen, never a lost page's zeros.
       for (const auto& [slot, value] : live.read_) seen_[slot] = value;
+      for (const std::size_t page : live.pagesWritten_) written_[page] = true;
       if (noRoom_ || unreached_) {
         noRoom_ = false;
         unreached_ = false;

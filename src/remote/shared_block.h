@@ -30,6 +30,10 @@ namespace fgx01 {
 // one tries again. A client's block (OpenExisting) just stops: it reads what it last saw and
 // writes nothing, and whyStopped() says why.
 //
+// A cut that another process grows back between two accesses raises nothing. Where it emptied a
+// whole page that this process had written, the page is a hole again (lseek SEEK_HOLE), and the
+// program's block puts the values last seen back into it before the access.
+//
 // The program polls its blocks on threads of their own while the GUI thread may write too: every
 // access runs with its check and repair under the block's mutex, so the slots last seen, the
 // repair and the remapping are never seen half done by another thread.
@@ -48,10 +52,15 @@ class SharedBlock {
    private:
     friend class SharedBlock;
     Slots(const SharedBlock& block, bool live) : block_(block), live_(live) {}
+    // Writes value if the slot holds 0, in one atomic step: a client's write since stays.
+    void putBack(std::size_t slot, std::int32_t value);
+    void wrote(std::size_t slot);
 
     const SharedBlock& block_;
     bool live_;  // false: the values last seen, and writes go no further
-    std::vector<std::pair<std::size_t, std::int32_t>> read_;  // kept once the check passes
+    // Kept once the check passes: the values read, and the pages written.
+    std::vector<std::pair<std::size_t, std::int32_t>> read_;
+    std::vector<std::size_t> pagesWritten_;
   };
 
   ~SharedBlock();
@@ -118,6 +127,9 @@ class SharedBlock {
   bool allocatePages() const;
   // Marks the block as no longer intact and reports why; false.
   bool giveUp(const std::string& why) const;
+  // Whole pages this process wrote that are holes now were cut away and grown back since: puts
+  // the values last seen into their slots that read 0, and reports it.
+  void restoreEmptiedPages(Slots& live) const;
   // Runs the accesses, checks, repairs and repeats them; with the values last seen once the
   // block is no longer intact or the repairs do not last.
   void access(const std::function<void(Slots&)>& accesses) const;
@@ -136,6 +148,8 @@ class SharedBlock {
   mutable std::mutex mutex_;
   // The last value seen in every slot.
   mutable std::vector<std::int32_t> seen_;
+  // The pages this process has written, which only a cut can turn into holes.
+  mutable std::vector<bool> written_;
   mutable bool intact_ = true;
   mutable std::string whyStopped_;
   mutable int repairs_ = 0;

@@ -291,6 +291,64 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CutUnderTheBlock,
                            return "To" + std::to_string(info.param.length);
                          });
 
+// A cut that another process grows back before the program's next access raises nothing and
+// leaves no short file: the pages it emptied hold zeros, which must not read as new values.
+struct RegrowCase {
+  const char* situation;
+  std::size_t size;
+  off_t cut;
+  std::vector<std::size_t> emptied;  // slots the cut empties
+  std::vector<std::size_t> kept;     // slots it leaves
+};
+
+void PrintTo(const RegrowCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class CutAndGrownBack : public SharedBlockTest, public ::testing::WithParamInterface<RegrowCase> {};
+
+TEST_P(CutAndGrownBack, TheProgramPutsTheEmptiedPagesBack) {
+  if (!seesHoles(folder.path())) GTEST_SKIP() << "the file system shows no holes";
+  const RegrowCase& c = GetParam();
+  const std::string path = folder.file("FGX200Data");
+  auto program = SharedBlock::open(path, c.size, Mode::OpenOrCreate, error);
+  ASSERT_NE(program, nullptr) << error;
+  for (const auto& slots : {c.emptied, c.kept}) {
+    for (const std::size_t slot : slots) program->set(slot, static_cast<std::int32_t>(slot + 100));
+  }
+  RecordedReports reports;
+  ASSERT_EQ(::truncate(path.c_str(), c.cut), 0);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+
+  for (const std::size_t slot : c.emptied) {
+    EXPECT_EQ(program->get(slot), static_cast<std::int32_t>(slot + 100)) << "slot " << slot;
+    EXPECT_EQ(slotInFile(path, slot), static_cast<std::int32_t>(slot + 100)) << "slot " << slot;
+  }
+  for (const std::size_t slot : c.kept) {
+    EXPECT_EQ(slotInFile(path, slot), static_cast<std::int32_t>(slot + 100)) << "slot " << slot;
+  }
+  ASSERT_EQ(reports.reports().size(), 1u);
+  EXPECT_NE(reports.reports()[0].what.find(path + " was cut and grown back"), std::string::npos)
+      << reports.reports()[0].what;
+  EXPECT_TRUE(program->intact());
+
+  // Once put back, what a client writes there reaches the program as ever.
+  auto client = SharedBlock::open(path, c.size, Mode::OpenExisting, error);
+  ASSERT_NE(client, nullptr) << error;
+  client->set(c.emptied.front(), 0);
+  EXPECT_EQ(program->get(c.emptied.front()), 0);
+  EXPECT_EQ(reports.reports().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutAndGrownBack,
+    ::testing::Values(RegrowCase{"a one-page block cut to nothing", 1000, 0, {1, 2, 5, 249}, {}},
+                      RegrowCase{
+                          "three pages cut after the first", 10000, 4096, {1024, 2499}, {1, 1023}}),
+    [](const ::testing::TestParamInfo<RegrowCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
 // What a block does on a file system with no room left for its page, seen from inside a child
 // process that has the tiny file system.
 TEST_F(SharedBlockTest, WithoutRoomForItsPageTheProgramWaitsAndAClientStopsSayingWhy) {

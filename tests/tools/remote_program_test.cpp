@@ -588,6 +588,29 @@ TEST_F(RemoteProgram, ACommandLeftWithAStoppedProgramIsTakenBackOrSaidToStay) {
   EXPECT_TRUE(waitForKind(3)) << "the triangle that stayed is applied";
 }
 
+// A cut that is grown back before the next poll leaves zeros and no short file; they must not
+// read as a direct command with zero values.
+TEST_F(RemoteProgram, ABlockCutAndGrownBackBetweenPollsAppliesNothing) {
+  Bench& b = mine();
+  if (!seesHoles(b.runtime())) GTEST_SKIP() << "the file system shows no holes";
+  ASSERT_TRUE(b.start());
+  ASSERT_EQ(b.ctl({"sine", "1k"}).status, 0);
+  const Result direct = b.ctl({"direct", "2100", "3", "0"});
+  ASSERT_EQ(direct.status, 0) << direct.output;
+  const std::size_t reports = b.reports().size();
+  for (int cut = 1; cut <= 5; ++cut) {
+    ASSERT_EQ(::truncate(b.block().c_str(), 0), 0);
+    ASSERT_EQ(::truncate(b.block().c_str(), 1000), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(b.reports().size(), reports) << "cut " << cut << ": zeros were applied";
+    EXPECT_EQ(slotOf(b.block(), 2), 2100000) << "cut " << cut << ": put back";
+  }
+  ASSERT_TRUE(b.running().running());
+  const Result next = b.ctl({"direct", "2200", "3", "0"});
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_GT(b.reports().size(), reports);
+}
+
 // A runtime folder without room for the blocks' pages: the program says so in its log and waits
 // for room, the clients name the cause, and remote control goes on once there is room.
 TEST_F(RemoteProgram, AFullFolderIsLoggedAndNamedByTheClients) {
