@@ -42,6 +42,13 @@ def push_until_held(connection, line, seconds=3.0, limit=512 * 1024 * 1024):
 
 
 class ScpiLimits(ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Memory is measured: a sanitizer build must hand freed memory back for reuse at once
+        # rather than hold it in quarantine, as the plain build does.
+        options = os.environ.get("ASAN_OPTIONS")
+        os.environ["ASAN_OPTIONS"] = "quarantine_size_mb=0" + (":" + options if options else "")
+
     def test_a_client_that_never_reads_its_replies_is_held_back(self):
         pid = self.program.process.pid
         before = resident_kib(pid)
