@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,37 +53,19 @@ std::optional<Number> numberOf(std::string_view text, int base) {
 }
 
 // "ADDRESS:PORT" as the tables write it: the address as 32-bit words in the machine's byte
-// order, each in 8 hexadecimal digits, then the port in hexadecimal.
+// order, each in 8 upper-case hexadecimal digits, then the port in 4.
 std::string endpointText(const std::array<std::uint8_t, 16>& address, std::size_t words,
                          std::uint16_t port) {
   std::string text;
+  char digits[9];
   for (std::size_t word = 0; word < words; ++word) {
     std::uint32_t value = 0;
     std::memcpy(&value, address.data() + 4 * word, sizeof value);
-    char digits[9];
-    const auto written = std::to_chars(digits, digits + 8, value, 16);
-    text.append(8 - static_cast<std::size_t>(written.ptr - digits), '0');
-    for (const char* c = digits; c != written.ptr; ++c) {
-      text += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
-    }
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(value));
+    text += digits;
   }
-  char digits[5];
-  const auto written = std::to_chars(digits, digits + 4, port, 16);
-  text += ':';
-  text.append(4 - static_cast<std::size_t>(written.ptr - digits), '0');
-  for (const char* c = digits; c != written.ptr; ++c) {
-    text += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
-  }
-  return text;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
+  std::snprintf(digits, sizeof digits, ":%04X", static_cast<unsigned>(port));
+  return text + digits;
 }
 
 std::optional<unsigned> ownerFromTables(const TcpConnection& connection) {
@@ -190,7 +173,7 @@ std::optional<unsigned> tcpClientOwner(std::string_view table, const TcpConnecti
     table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
     const std::vector<std::string_view> columns = fields(line);
     if (columns.size() <= kInode) continue;
-    if (!sameText(columns[kLocal], client) || !sameText(columns[kRemote], server)) continue;
+    if (columns[kLocal] != client || columns[kRemote] != server) continue;
     const auto state = numberOf<unsigned>(columns[kState], 16);
     const auto uid = numberOf<unsigned>(columns[kUid], 10);
     const auto inode = numberOf<unsigned long>(columns[kInode], 10);
