@@ -102,14 +102,17 @@ QString withDefaultExtension(const QString& path) {
 
 }  // namespace
 
+// A window of its own whose transient parent is the main window: the window manager keeps it in
+// front of the main window but lets other programs, such as the help viewer its F1 starts, come in
+// front of it.
 TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(parent), panel_(panel) {
-  setWindowFlag(Qt::WindowStaysOnTopHint);
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   setGeometry(272, 101, 414, 268);
   auto* client = new QWidget(this);
   setCentralWidget(client);
   buildControls(client);
   buildMenu();
+  buildKeyboardAccess();
 
   clock_.start();
   Timer1.setTimerType(Qt::PreciseTimer);
@@ -150,12 +153,12 @@ void TForm900::buildControls(QWidget* client) {
   Memo1->setTabStopDistance(kColumnWidth);
   Memo1->setPlainText(QString::fromLatin1(kDefaultContents));
 
-  Button2 = commandButton(client, QStringLiteral("Open..."), kMemoTop);
-  Button1 = commandButton(client, QStringLiteral("Run"), kMemoTop + 30);
-  Button3 = commandButton(client, QStringLiteral("Exit"), kMemoTop + 60);
-  Button4 = commandButton(client, QStringLiteral("Next Step"), kMemoTop + 90);
+  Button2 = commandButton(client, QStringLiteral("&Open..."), kMemoTop);
+  Button1 = commandButton(client, QStringLiteral("&Run"), kMemoTop + 30);
+  Button3 = commandButton(client, QStringLiteral("&Exit"), kMemoTop + 60);
+  Button4 = commandButton(client, QStringLiteral("&Next Step"), kMemoTop + 90);
   Button4->hide();
-  CheckBox1 = new QCheckBox(QStringLiteral("Repeat "), client);
+  CheckBox1 = new QCheckBox(QStringLiteral("Re&peat "), client);
   CheckBox1->move(kButtonLeft, kMemoTop + 122);
 
   label(client, QStringLiteral("Running:"), {kMemoLeft, 136});
@@ -186,11 +189,11 @@ void TForm900::buildControls(QWidget* client) {
 }
 
 void TForm900::buildMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-  SaveAs1 = file->addAction(QStringLiteral("Save As..."));
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  SaveAs1 = file->addAction(QStringLiteral("&Save As..."));
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
-  Help1 = menuBar()->addAction(QStringLiteral("Help"));
+  Help1 = menuBar()->addAction(QStringLiteral("&Help"));
   connect(SaveAs1, &QAction::triggered, this, &TForm900::SaveAs1Click);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(Help1, &QAction::triggered, this, &TForm900::helpRequested);

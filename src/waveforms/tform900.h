@@ -20,8 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // "Wave Sequence": a table of steps, one per line of Memo1, played one after the other through
-// the front panel's own actions. Not modal, always on top; it lives as long as the main window
-// and keeps its text while closed.
+// the front panel's own actions. Not modal, in front of the main window; it lives as long as the
+// main window and keeps its text while closed.
 class TForm900 : public QMainWindow {
   Q_OBJECT
 
@@ -77,6 +77,7 @@ class TForm900 : public QMainWindow {
   void helpRequested();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -84,6 +85,7 @@ class TForm900 : public QMainWindow {
  private:
   void buildControls(QWidget* client);
   void buildMenu();
+  void buildKeyboardAccess();
   void startTimer1();
   void startScheduledStep();
   void stopTimer1();
