@@ -200,7 +200,7 @@ TEST_F(HelpFileTest, EachWindowsContextOpensItsTopic) {
 TEST_F(HelpFileTest, TheWaveSequenceTopicDescribesTheStepTable) {
   const QString topic = QString::fromUtf8(extract("/wave_sequence.html"));
   for (const char* words : {"TAB", "Function", "Freq.", "Offset", "Voltage", "Time", "Repeat",
-                            "Next Step", "Run", "Exit"}) {
+                            "Next Step", "Run", "Exit", "Ctrl+Tab"}) {
     EXPECT_TRUE(topic.contains(words)) << words;
   }
 }
