@@ -92,9 +92,10 @@ QImage enlarged(const QImage& oneX, QSize size, qreal devicePixelRatio) {
   QImage large(size, QImage::Format_RGB32);
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
-      large.setPixel(x, y,
-                     oneX.pixel(std::min(oneX.width() - 1, int(x / devicePixelRatio)),
-                                std::min(oneX.height() - 1, int(y / devicePixelRatio))));
+      large.setPixel(
+          x, y,
+          oneX.pixel(std::min(oneX.width() - 1, static_cast<int>(x / devicePixelRatio)),
+                     std::min(oneX.height() - 1, static_cast<int>(y / devicePixelRatio))));
     }
   }
   return large;
