@@ -128,9 +128,12 @@ void TForm1_fgen::laske() {
 }
 
 void TForm1_fgen::Curve() {
-  QImage picture(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
-  ::Curve(picture, tables_, state_);
-  c_.Image6->setSurface(picture);
+  // The polyline of this moment, kept for drawing the picture again at another pixel ratio.
+  c_.Image6->setDrawing([curve = previewPolyline(tables_, state_)](qreal devicePixelRatio) {
+    QImage picture;
+    drawPreview(picture, curve, devicePixelRatio);
+    return picture;
+  });
 }
 
 void TForm1_fgen::timer77() {

@@ -76,6 +76,9 @@ TForm8::TForm8(TForm1_fgen& engine, QWidget* parent) : QDialog(parent), engine_(
   connect(sButton1, &QPushButton::clicked, this, &TForm8::sButton1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm8::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm8::Button3Click);
+  // The controls are placed by hand: the window may not be made so small that it cuts them.
+  const QRect controls = childrenRect();
+  setMinimumSize(controls.right() + 1, controls.bottom() + 1);
 }
 
 void TForm8::showFineTune() {

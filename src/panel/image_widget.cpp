@@ -3,22 +3,43 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <cmath>
+#include <utility>
 
 namespace fgx01 {
 
+namespace {
+
+// A surface of a logical size at a pixel ratio: whole device pixels, enough to cover it.
+QImage blankSurface(QSize logicalSize, qreal devicePixelRatio) {
+  QImage surface(static_cast<int>(std::ceil(logicalSize.width() * devicePixelRatio)),
+                 static_cast<int>(std::ceil(logicalSize.height() * devicePixelRatio)),
+                 QImage::Format_RGB32);
+  surface.setDevicePixelRatio(devicePixelRatio);
+  return surface;
+}
+
+}  // namespace
+
 ImageWidget::ImageWidget(QSize size, QWidget* parent)
-    : QWidget(parent), surface_(size, QImage::Format_RGB32) {
-  surface_.fill(Qt::white);
+    : QWidget(parent), logicalSize_(size), surface_(blankSurface(size, devicePixelRatio())) {
+  surface_.fill(filled_);
   setFixedSize(size);
 }
 
-void ImageWidget::setSurface(const QImage& image) {
-  surface_ = image.convertToFormat(QImage::Format_RGB32);
+void ImageWidget::setDrawing(Drawing drawing) {
+  drawing_ = std::move(drawing);
+  texts_.clear();
+  redraw(surface_.devicePixelRatio());
   update();
 }
 
 void ImageWidget::fill(const QColor& colour) {
+  drawing_ = nullptr;
+  filled_ = colour;
+  texts_.clear();
   surface_.fill(colour);
   update();
 }
@@ -31,13 +52,15 @@ void ImageWidget::setTextStyle(const QFont& font, const QColor& textColour,
 }
 
 void ImageWidget::paintText(QPoint origin, const QString& text) {
-  QPainter painter(&surface_);
-  painter.setFont(font_);
   const QFontMetrics metrics(font_);
-  const QRect cell(origin, QSize(metrics.horizontalAdvance(text), metrics.height()));
-  painter.fillRect(cell, background_);
-  painter.setPen(textColour_);
-  painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  PaintedText painted{
+      origin,      text,
+      font_,       textColour_,
+      background_, QRect(origin, QSize(metrics.horizontalAdvance(text), metrics.height()))};
+  paintOnSurface(painted);
+  std::erase_if(texts_,
+                [&](const PaintedText& earlier) { return painted.cell.contains(earlier.cell); });
+  texts_.push_back(std::move(painted));
   lastText_ = text;
   if (!accessibleName().isEmpty()) {
     const QString shown = text.simplified();
@@ -48,6 +71,24 @@ void ImageWidget::paintText(QPoint origin, const QString& text) {
   update();
 }
 
+void ImageWidget::paintOnSurface(const PaintedText& painted) {
+  QPainter painter(&surface_);
+  painter.setFont(painted.font);
+  painter.fillRect(painted.cell, painted.background);
+  painter.setPen(painted.textColour);
+  painter.drawText(painted.cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, painted.text);
+}
+
+void ImageWidget::redraw(qreal devicePixelRatio) {
+  if (drawing_) {
+    surface_ = drawing_(devicePixelRatio).convertToFormat(QImage::Format_RGB32);
+  } else {
+    surface_ = blankSurface(logicalSize_, devicePixelRatio);
+    surface_.fill(filled_);
+  }
+  for (const PaintedText& painted : texts_) paintOnSurface(painted);
+}
+
 void ImageWidget::setReadoutName(const QString& name, const QString& unit) {
   readoutUnit_ = unit;
   setAccessibleName(name);
@@ -55,6 +96,10 @@ void ImageWidget::setReadoutName(const QString& name, const QString& unit) {
 
 void ImageWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // The device painted on, which is a larger picture when the widget is rendered into one.
+  const QPaintDevice* device = painter.paintEngine()->paintDevice();
+  const qreal ratio = device != nullptr ? device->devicePixelRatio() : devicePixelRatio();
+  if (ratio != surface_.devicePixelRatio()) redraw(ratio);
   painter.drawImage(0, 0, surface_);
   // Like the platform's focus rectangles, the frame shows only while the keyboard moves the focus.
   if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {

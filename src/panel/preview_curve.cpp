@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -128,34 +129,35 @@ std::vector<QPoint> sweepEnvelope(const WaveformTables& tables, long double g, s
   return points;
 }
 
+// The grid, frame and centre line are lines of pen width 1, each of which covers one row or column
+// of whole pixels and leaves out its end pixel; the lines at x = W and y = H fall outside. Filled
+// as those pixels, they cover the same logical pixels at any pixel ratio, where a line of a pen
+// would straddle the boundary between two rows.
 void drawGrid(QPainter& painter) {
-  QPen grey(QColor(128, 128, 128));
-  grey.setWidth(1);
-  // Thin lines leave out their end pixel: the lines at x = W and y = H fall outside.
-  grey.setCapStyle(Qt::FlatCap);
-  painter.setPen(grey);
-  for (int i = 0; i <= 8; ++i) painter.drawLine(0, i * (H / 8), W, i * (H / 8));
-  for (int i = 0; i <= 10; ++i) painter.drawLine(i * (W / 10), 0, i * (W / 10), H);
-  const QPoint frame[] = {{0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}, {0, 0}};
-  painter.drawPolyline(frame, 5);
-  QPen black(Qt::black);
-  black.setWidth(1);
-  black.setCapStyle(Qt::FlatCap);
-  painter.setPen(black);
-  painter.drawLine(0, H / 2, W - 1, H / 2);
+  const QColor grey(128, 128, 128);
+  for (int i = 0; i < 8; ++i) painter.fillRect(0, i * (H / 8), W, 1, grey);
+  for (int i = 0; i < 10; ++i) painter.fillRect(i * (W / 10), 0, 1, H, grey);
+  painter.fillRect(W - 1, 0, 1, H, grey);
+  painter.fillRect(0, H - 1, W, 1, grey);
+  painter.fillRect(0, H / 2, W - 1, 1, QColor(Qt::black));
 }
 
-// White with the grid: the same on every drawing, so drawn once.
-const QImage& gridPicture() {
-  static const QImage picture = [] {
-    QImage image(W, H, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    drawGrid(painter);
-    painter.end();
-    return image;
-  }();
+// White with the grid at a pixel ratio.
+QImage drawnGrid(qreal devicePixelRatio) {
+  QImage image(static_cast<int>(std::ceil(W * devicePixelRatio)),
+               static_cast<int>(std::ceil(H * devicePixelRatio)), QImage::Format_RGB32);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  drawGrid(painter);
+  painter.end();
+  return image;
+}
+
+// The grid at 1x, the ratio of most displays: the same on every drawing, so drawn once.
+const QImage& gridAtOneX() {
+  static const QImage picture = drawnGrid(1);
   return picture;
 }
 
@@ -227,20 +229,27 @@ std::vector<QPoint> previewPolyline(const WaveformTables& tables, const Generato
   return {};
 }
 
-void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& state) {
-  const std::vector<QPoint> curve = previewPolyline(tables, state);
+void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& state,
+           qreal devicePixelRatio) {
+  drawPreview(Image6, previewPolyline(tables, state), devicePixelRatio);
+}
+
+void drawPreview(QImage& Image6, const std::vector<QPoint>& curve, qreal devicePixelRatio) {
+  const bool oneX = devicePixelRatio == 1;
   if (curve.empty()) {
-    Image6 = gridPicture();
+    Image6 = oneX ? gridAtOneX() : drawnGrid(devicePixelRatio);
     return;
   }
   // The new picture is made before the old one is let go, which keeps the allocator from
   // handing the memory back to the system and asking for it again on every drawing.
-  QImage picture = gridPicture().copy();
+  QImage picture = oneX ? gridAtOneX().copy() : drawnGrid(devicePixelRatio);
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing, false);
   QPen blue(QColor(0, 0, 255));
   blue.setWidth(2);
-  // A wide pen with round ends and joins, so the corners of the polyline stay closed.
+  // A wide pen with round ends and joins, so the corners of the polyline stay closed. Its width
+  // is in logical pixels, and its centre on the points as given: at 1x the two pixels it covers
+  // lie on either side of them, at a higher ratio the same logical pixels in finer steps.
   blue.setCapStyle(Qt::RoundCap);
   blue.setJoinStyle(Qt::RoundJoin);
   painter.setPen(blue);

@@ -28,7 +28,12 @@ int Y_inverted(long double v, long double g, std::uint8_t offsetCode);
 std::vector<QPoint> previewPolyline(const WaveformTables& tables, const GeneratorState& state);
 
 // Redraws Image6 from scratch: white, grey grid and frame, black centre line, then the blue
-// curve unless the output is off.
-void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& state);
+// curve unless the output is off. The picture has the pixels of the device pixel ratio and the
+// preview's size in logical pixels; at 1x it is the preview's own pixels.
+void Curve(QImage& Image6, const WaveformTables& tables, const GeneratorState& state,
+           qreal devicePixelRatio = 1);
+
+// The same from a polyline that previewPolyline gave.
+void drawPreview(QImage& Image6, const std::vector<QPoint>& curve, qreal devicePixelRatio);
 
 }  // namespace fgx01

@@ -43,7 +43,8 @@ void TForm1::FormCreate() {
             .arg(QFile::decodeName(ini.path().c_str()), QString::fromStdString(usable.reason())));
   }
   // Each stored number falls back to the window's own; the window is then kept whole on a
-  // screen with a usable size, since the file may hold anything.
+  // screen and never smaller than its content (controls, menu and status bars), since the file
+  // may hold anything.
   const int top = ini.readInteger(kPositionSection, "Top", y());
   const int left = ini.readInteger(kPositionSection, "Left", x());
   const int storedWidth = ini.readInteger(kPositionSection, "Width", width());
@@ -52,7 +53,7 @@ void TForm1::FormCreate() {
   for (const QScreen* screen : QGuiApplication::screens()) {
     screens.push_back(screen->availableGeometry());
   }
-  const QRect shown = placeWindow(left, top, storedWidth, storedHeight, screens);
+  const QRect shown = placeWindow(left, top, storedWidth, storedHeight, minimumSizeHint(), screens);
   move(shown.topLeft());
   resize(shown.size());
   skinNumber_ = ini.readInteger(kMenuSection, "Skin", 1);

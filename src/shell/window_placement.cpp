@@ -26,16 +26,14 @@ int placeSpan(int start, int length, int first, int room) {
 
 }  // namespace
 
-QRect placeWindow(qint64 left, qint64 top, qint64 width, qint64 height,
+QRect placeWindow(qint64 left, qint64 top, qint64 width, qint64 height, QSize smallest,
                   const QList<QRect>& availableScreens) {
   const QRect* screen = screenHolding(left, top, availableScreens);
-  if (screen == nullptr) {
-    return {0, 0, kSmallestMainWindow.width(), kSmallestMainWindow.height()};
-  }
-  const qint64 w = std::clamp<qint64>(width, kSmallestMainWindow.width(),
-                                      std::max(screen->width(), kSmallestMainWindow.width()));
-  const qint64 h = std::clamp<qint64>(height, kSmallestMainWindow.height(),
-                                      std::max(screen->height(), kSmallestMainWindow.height()));
+  if (screen == nullptr) return {QPoint(0, 0), smallest};
+  const qint64 w =
+      std::clamp<qint64>(width, smallest.width(), std::max(screen->width(), smallest.width()));
+  const qint64 h =
+      std::clamp<qint64>(height, smallest.height(), std::max(screen->height(), smallest.height()));
   const qint64 x = std::clamp<qint64>(left, screen->left(),
                                       std::max<qint64>(screen->left(), screen->right() + 1 - w));
   const qint64 y = std::clamp<qint64>(top, screen->top(),
@@ -62,6 +60,11 @@ void keepOnScreen(QWidget* window) {
 QSize HandPlacedClient::sizeHint() const {
   const QRect controls = childrenRect();
   return {controls.right() + 1 + controls.left(), controls.bottom() + 1 + controls.top()};
+}
+
+QSize HandPlacedClient::minimumSizeHint() const {
+  const QRect controls = childrenRect();
+  return {controls.right() + 1, controls.bottom() + 1};
 }
 
 }  // namespace fgx01

@@ -180,24 +180,30 @@ TEST_F(PanelLooksTest, TheFirstWindowEndsAMarginBelowAndBesideItsControls) {
   if (availableArea().width() >= window->sizeHint().width()) {
     EXPECT_EQ(client->width() - 1 - controls.right(), leftMargin) << "none at the right";
   } else {
-    EXPECT_EQ(window->width(), availableArea().width())
-        << "a screen narrower than the panel shows as much of it as it can";
+    EXPECT_EQ(window->width(), std::max(availableArea().width(), window->minimumSizeHint().width()))
+        << "a screen narrower than the panel shows as much of it as it can, never less than its "
+           "controls";
   }
 }
 
-TEST_F(PanelLooksTest, AStoredSizeThatFitsTheScreenIsShownAsStored) {
-  const struct {
-    int width;
-    int height;
-  } sizes[] = {{300, 200}, {390, 380}};
-  for (const auto& size : sizes) {
+// A stored size is shown as stored as far as the screen holds it, but never smaller than the
+// panel's controls with the menu bar: at scale 2 the screen is smaller than they are.
+TEST_F(PanelLooksTest, AStoredSizeIsShownWithinTheScreenButNeverBelowTheContent) {
+  start();
+  const QSize content = window->minimumSizeHint();
+  window->close();
+  window.reset();
+  const QRect area = availableArea();
+  for (const QSize size : {QSize(300, 200), content - QSize(1, 1), content + QSize(10, 8)}) {
     writeIni(QStringLiteral("[ScopeMainForm]\nLeft=0\nTop=0\nWidth=%1\nHeight=%2\n")
-                 .arg(size.width)
-                 .arg(size.height)
+                 .arg(size.width())
+                 .arg(size.height())
                  .toLatin1());
     start();
-    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-    EXPECT_EQ(window->size(), QSize(size.width, size.height)) << "smaller and larger than fitted";
+    SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+    const QSize expected(std::max(content.width(), std::min(size.width(), area.width())),
+                         std::max(content.height(), std::min(size.height(), area.height())));
+    EXPECT_EQ(window->size(), expected);
     window->close();
     window.reset();
   }
