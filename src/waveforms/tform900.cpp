@@ -108,7 +108,8 @@ QString withDefaultExtension(const QString& path) {
 TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(parent), panel_(panel) {
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   setGeometry(272, 101, 414, 268);
-  auto* client = new QWidget(this);
+  // The controls are placed by hand: the window cannot be made so small that it cuts them.
+  auto* client = new HandPlacedClient(this);
   setCentralWidget(client);
   buildControls(client);
   buildMenu();

@@ -81,7 +81,9 @@ class WaveSequenceTest : public FrontPanelTest {
 TEST_F(WaveSequenceTest, WindowControlsAndStartState) {
   openSequence();
   EXPECT_EQ(sequence->windowTitle(), "Wave Sequence");
-  EXPECT_EQ(sequence->geometry(), QRect(272, 101, 414, 268));
+  // 414 x 268, unless the desktop's font makes a caption reach further.
+  EXPECT_EQ(sequence->geometry(),
+            QRect(QPoint(272, 101), QSize(414, 268).expandedTo(sequence->minimumSizeHint())));
   EXPECT_TRUE(sequence->isWindow());
   EXPECT_FALSE(sequence->isModal());
 
@@ -148,6 +150,21 @@ TEST_F(WaveSequenceTest, TheFocusTimerRunsOnlyWhileTheWindowIsShown) {
   EXPECT_FALSE(sequence->Timer3.isActive());
   sequence->show();
   EXPECT_TRUE(sequence->Timer3.isActive());
+}
+
+TEST_F(WaveSequenceTest, TheWindowCannotBeMadeSoSmallThatItCutsItsControls) {
+  openSequence();
+  sequence->resize(120, 90);
+  QCoreApplication::processEvents();
+  const QWidget* client = sequence->centralWidget();
+  for (const QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->isHidden()) continue;
+    EXPECT_TRUE(client->rect().contains(control->geometry()))
+        << control->metaObject()->className() << " at " << control->geometry().x() << ","
+        << control->geometry().y() << " is cut";
+  }
+  EXPECT_GT(sequence->width(), 120);
+  EXPECT_GT(sequence->height(), 90);
 }
 
 TEST_F(WaveSequenceTest, TabKeyInsertsATabInTheText) {
