@@ -1,5 +1,6 @@
 #include "panel/image_widget.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,18 +40,24 @@ void ImageWidget::paintText(QPoint origin, const QString& text) {
   painter.setPen(textColour_);
   painter.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
   lastText_ = text;
-  if (!accessibleName().isEmpty()) {
-    const QString shown = text.simplified();
-    setAccessibleDescription(readoutUnit_.isEmpty()
-                                 ? accessibleName() + u' ' + shown
-                                 : accessibleName() + u' ' + shown + u' ' + readoutUnit_);
-  }
+  if (readout_) showReadoutValue(text);
   update();
 }
 
 void ImageWidget::setReadoutName(const QString& name, const QString& unit) {
+  readout_ = true;
   readoutUnit_ = unit;
   setAccessibleName(name);
+}
+
+void ImageWidget::showReadoutValue(const QString& text) {
+  const QString shown = text.simplified();
+  const QString value = readoutUnit_.isEmpty() ? shown : shown + u' ' + readoutUnit_;
+  if (value == readoutValue_) return;
+  QAccessibleTextUpdateEvent changed(this, 0, readoutValue_, value);
+  readoutValue_ = value;
+  setAccessibleDescription(accessibleName() + u' ' + value);
+  QAccessible::updateAccessibility(&changed);
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {
