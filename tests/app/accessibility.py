@@ -91,8 +91,7 @@ class Tree:
     """The program's accessible objects, read afresh on every question (no cache, since no event
     loop here would bring it up to date)."""
 
-    def __init__(self, pyatspi, atspi, application):
-        self.pyatspi = pyatspi
+    def __init__(self, atspi, application):
         application.set_cache_mask(atspi.Cache.NONE)
         self.application = application
 
@@ -113,7 +112,8 @@ class Tree:
             raise AssertionError(f"{len(found)} objects of role {role} named {name!r}")
         return found[0]
 
-    def has(self, node, state):
+    @staticmethod
+    def has(node, state):
         return node.getState().contains(state)
 
     @staticmethod
@@ -142,19 +142,10 @@ class ScreenReaderView(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = Display()
+        cls.addClassCleanup(cls.display.close)
         cls.buses = AccessibilityBuses(cls.display.name)
-        try:
-            cls.pyatspi, atspi = connect_pyatspi(cls.buses.environment)
-        except Exception:
-            cls.tearDownClass()
-            raise
-
-        cls.atspi = atspi
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.buses.close()
-        cls.display.close()
+        cls.addClassCleanup(cls.buses.close)
+        cls.pyatspi, cls.atspi = connect_pyatspi(cls.buses.environment)
 
     def setUp(self):
         environment = {key: self.buses.environment[key]
@@ -162,7 +153,7 @@ class ScreenReaderView(unittest.TestCase):
         environment |= {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
         self.program = RunningProgram(environment)
         self.addCleanup(self.program.close)
-        self.tree = Tree(self.pyatspi, self.atspi, self.application())
+        self.tree = Tree(self.atspi, self.application())
 
     def application(self):
         desktop = self.pyatspi.Registry.getDesktop(0)
