@@ -150,7 +150,7 @@ TEST_F(AccessiblePanelTest, ADisabledRowButtonsActionSendsNothing) {
   EXPECT_TRUE(window->GrSpeedButton12->isChecked());
 }
 
-QString readoutText(QWidget* readout) {
+QString accessibleReadoutText(QWidget* readout) {
   QAccessibleTextInterface* text = accessibleOf(readout)->textInterface();
   if (text == nullptr) return QStringLiteral("(no text)");
   return text->text(0, text->characterCount());
@@ -171,11 +171,11 @@ TEST_F(AccessiblePanelTest, ReadoutsAreTextWithTheirShownValue) {
     QAccessibleInterface* readout = accessibleOf(c.readout);
     EXPECT_EQ(readout->role(), QAccessible::StaticText) << c.name;
     EXPECT_EQ(readout->text(QAccessible::Name), c.name);
-    EXPECT_EQ(readoutText(c.readout), c.value);
+    EXPECT_EQ(accessibleReadoutText(c.readout), c.value);
     EXPECT_EQ(readout->text(QAccessible::Value), c.value);
   }
   click(window->GrSpeedButton3);
-  EXPECT_EQ(readoutText(window->Image5), "1000.00 kHz");
+  EXPECT_EQ(accessibleReadoutText(window->Image5), "1000.00 kHz");
   // The preview is a picture, not a readout.
   EXPECT_EQ(accessibleOf(window->Image6)->textInterface(), nullptr);
   EXPECT_NE(accessibleOf(window->Image6)->role(), QAccessible::StaticText);
@@ -248,7 +248,7 @@ TEST_F(AccessiblePanelTest, SlidersReadAndTakeHertzAndVolts) {
     EXPECT_EQ(c.slider->value(), c.position) << c.value;
     EXPECT_DOUBLE_EQ(value(c.slider)->currentValue().toDouble(), c.value);
   }
-  EXPECT_EQ(readoutText(window->Image5), "550.00 kHz");
+  EXPECT_EQ(accessibleReadoutText(window->Image5), "550.00 kHz");
 }
 
 TEST_F(AccessiblePanelTest, NamesHaveNoBlanksAtTheirEndsAndTheApplyButtonsSayWhatTheyApply) {
