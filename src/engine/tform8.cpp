@@ -69,7 +69,9 @@ TForm8::TForm8(TForm1_fgen& engine, QWidget* parent) : QDialog(parent), engine_(
     // Three sliders and three "Apply" buttons: screen readers tell them apart by the caption.
     row.slider->setAccessibleName(QString::fromLatin1(row.caption));
     row.slider->setAccessibleDescription(QStringLiteral("-5% to +5%, applied with its button"));
-    row.apply->setAccessibleDescription(QString::fromLatin1(row.caption));
+    row.apply->setAccessibleName(QStringLiteral("Apply ") + QString::fromLatin1(row.caption));
+    row.apply->setAccessibleDescription(
+        QStringLiteral("Sends the trim set on the slider above to the generator"));
   }
   Button3 = rightColumnButton(this, QStringLiteral("Close"), 224);
   connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);

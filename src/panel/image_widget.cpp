@@ -1,5 +1,6 @@
 #include "panel/image_widget.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,12 +63,7 @@ void ImageWidget::paintText(QPoint origin, const QString& text) {
                 [&](const PaintedText& earlier) { return painted.cell.contains(earlier.cell); });
   texts_.push_back(std::move(painted));
   lastText_ = text;
-  if (!accessibleName().isEmpty()) {
-    const QString shown = text.simplified();
-    setAccessibleDescription(readoutUnit_.isEmpty()
-                                 ? accessibleName() + u' ' + shown
-                                 : accessibleName() + u' ' + shown + u' ' + readoutUnit_);
-  }
+  if (readout_) showReadoutValue(text);
   update();
 }
 
@@ -90,8 +86,19 @@ void ImageWidget::redraw(qreal devicePixelRatio) {
 }
 
 void ImageWidget::setReadoutName(const QString& name, const QString& unit) {
+  readout_ = true;
   readoutUnit_ = unit;
   setAccessibleName(name);
+}
+
+void ImageWidget::showReadoutValue(const QString& text) {
+  const QString shown = text.simplified();
+  const QString value = readoutUnit_.isEmpty() ? shown : shown + u' ' + readoutUnit_;
+  if (value == readoutValue_) return;
+  QAccessibleTextUpdateEvent changed(this, 0, readoutValue_, value);
+  readoutValue_ = value;
+  setAccessibleDescription(accessibleName() + u' ' + value);
+  QAccessible::updateAccessibility(&changed);
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {

@@ -38,9 +38,11 @@ class ImageWidget : public QWidget {
   const QString& lastText() const { return lastText_; }
 
   // Makes the image a readout for screen readers: its accessible name is the name, and its
-  // description follows every painted text ("Frequency 1.000 kHz"), with the unit after it when
-  // the text carries none.
+  // value follows every painted text ("1.000 kHz"), with the unit after it when the text carries
+  // none; the description says both ("Frequency 1.000 kHz").
   void setReadoutName(const QString& name, const QString& unit = QString());
+  bool isReadout() const { return readout_; }
+  const QString& readoutValue() const { return readoutValue_; }
 
  signals:
   void clicked();
@@ -75,8 +77,12 @@ class ImageWidget : public QWidget {
   QFont font_;
   QColor textColour_{Qt::black};
   QColor background_{Qt::white};
+  void showReadoutValue(const QString& text);
+
   QString lastText_;
+  bool readout_ = false;
   QString readoutUnit_;
+  QString readoutValue_;
 };
 
 }  // namespace fgx01

@@ -22,6 +22,7 @@
 #include "panel/image_widget.h"
 #include "shell/about_box.h"
 #include "shell/help_viewer.h"
+#include "shell/panel_accessibles.h"
 #include "shell/panel_text.h"
 #include "shell/settings_file.h"
 #include "shell/window_placement.h"
@@ -54,6 +55,7 @@ QFrame* panel(QWidget* parent, QRect geometry, QFrame::Shadow shadow, int bevel)
 
 QToolButton* speedButton(QWidget* parent, const QString& caption, QRect geometry) {
   auto* button = new QToolButton(parent);
+  markOneOfMany(button);
   button->setText(caption);
   button->setCheckable(true);
   button->setGeometry(geometry);
@@ -82,6 +84,7 @@ QLineEdit* entryBox(QWidget* parent, QRect geometry, int pixelSize, bool bold) {
 QSlider* slider(QWidget* parent, Qt::Orientation orientation, QRect geometry, int maximum,
                 int position, int tickInterval) {
   auto* bar = new QSlider(orientation, parent);
+  markScaledSlider(bar);
   bar->setGeometry(geometry);
   bar->setRange(0, maximum);
   bar->setValue(position);
@@ -117,6 +120,7 @@ QString generalText(double value) {
 
 TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent), link_(link), folders_(std::move(folders)) {
+  installPanelAccessibles();
   setWindowTitle(QStringLiteral("FGX01"));
   move(21, 6);
   auto* client = new HandPlacedClient(this);
@@ -133,6 +137,7 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
   wireControls();
   buildKeyboardAccess();
   nameControls();
+  scaleSliders();
   FormCreate();
 }
 

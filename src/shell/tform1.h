@@ -215,6 +215,8 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void showHelpForActiveWindow();
   // Names and descriptions for screen readers (accessible_names.cpp).
   void nameControls();
+  // The sliders' values in hertz and volts for assistive technology (slider_scales.cpp).
+  void scaleSliders();
   void pressRangeButton(QToolButton* button);
   void pressWaveformButton(QToolButton* button);
   void releaseWaveformButtons(bool sweepToo);

@@ -31,16 +31,17 @@ def end_with_the_test():
 
 
 class RunningProgram:
-    """fgx01 --virtual-device CAPTURE --scpi 127.0.0.1:0, past its start-up probe."""
+    """fgx01 --virtual-device CAPTURE --scpi 127.0.0.1:0, past its start-up probe; environment
+    adds to or replaces the program's variables (a display, a D-Bus session)."""
 
-    def __init__(self):
+    def __init__(self, environment=None):
         self.home = tempfile.mkdtemp(prefix="fgx01-")  # mode 0700
         runtime = os.path.join(self.home, "runtime")
         os.mkdir(runtime, 0o700)
         self.capture = os.path.join(self.home, "reports.bin")
         environment = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime,
                            XDG_DATA_HOME=os.path.join(self.home, "data"),
-                           QT_QPA_PLATFORM="offscreen")
+                           QT_QPA_PLATFORM="offscreen") | (environment or {})
         self.process = subprocess.Popen(
             [PROGRAM, "--virtual-device", self.capture, "--scpi", "127.0.0.1:0"],
             env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
