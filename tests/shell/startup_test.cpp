@@ -155,7 +155,10 @@ TEST_F(StartupTest, UnwritableSettingsGiveTheErrorBoxAndNoCrash) {
   window->close();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].kind, "error");
-  EXPECT_EQ(dialogs.boxes[0].text, "Unable to write to " + iniPath(folders));
+  const QString text = dialogs.boxes[0].text;
+  EXPECT_TRUE(text.startsWith("Unable to write to " + iniPath(folders) + ": "))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(": Not a directory")) << "the system's reason: " << text.toStdString();
 }
 
 }  // namespace
