@@ -88,8 +88,9 @@ void TForm1::Timer3Timer() {
     userDialogs().warning(
         this, QStringLiteral("Warning"),
         QStringLiteral("The FGX01 was found at %1 but cannot be opened:\n%2\n\n"
-                       "Your user needs access to the device: install the udev rule that comes "
-                       "with the program (see README), then plug the generator in again.\n\n"
+                       "Your user needs access to the device through the udev rule that comes "
+                       "with the program: see \"Access to the generator\" in the help or "
+                       "\"man fgx01\", then plug the generator in again.\n\n"
                        "Until then the program runs in demonstration mode.")
             .arg(QString::fromStdString(found.path), QString::fromStdString(found.error)));
   }

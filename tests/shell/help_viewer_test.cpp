@@ -250,6 +250,29 @@ TEST_F(HelpFileTest, EachWindowsContextOpensItsTopic) {
   }
 }
 
+// What the topics say holds for the program installed from its package.
+TEST_F(HelpFileTest, TopicsDescribeTheInstalledProgram) {
+  const struct {
+    const char* topic;
+    std::vector<const char*> says;
+    std::vector<const char*> never;
+  } cases[] = {
+      {"/device_access.html",
+       {"<title>Access to the generator</title>", "/usr/lib/udev/rules.d/70-fgx01.rules", "plugdev",
+        "plugged in again gets"},
+       // A file of the packaged rule's name in /etc would replace it, plugdev line and all.
+       {"/etc/udev/rules.d/70-fgx01.rules", "does not notice"}},
+      {"/library_waveforms.html", {"~/.local/share/Brastel/FGX01/lib"}, {}},
+      {"/menus.html", {"sudo apt install xchm", "the reason"}, {"desktop's viewer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.topic);
+    const QString topic = QString::fromUtf8(extract(c.topic)).simplified();
+    for (const char* words : c.says) EXPECT_TRUE(topic.contains(words)) << words;
+    for (const char* words : c.never) EXPECT_FALSE(topic.contains(words)) << words;
+  }
+}
+
 TEST_F(HelpFileTest, EveryTopicIsAlsoAWebPageBesideIt) {
   const QDir pages(QFileInfo(FGX01_HELP_FILE).dir().filePath(kHelpPagesFolder));
   for (const char* page :
