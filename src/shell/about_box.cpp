@@ -10,8 +10,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <cmath>
 #include <numbers>
 
@@ -27,8 +25,9 @@ std::function<bool(const QUrl&)>& addressOpener() {
   return opener;
 }
 
-// The web address, which draws the style's focus frame over its text while it has the focus: a
-// label draws none of its own.
+// The web address, which frames its text with a dotted line in its own colour while it has the
+// focus, under every skin: a label draws no focus of its own, and a style sheet's border would
+// move the text.
 class AddressLabel : public QLabel {
  public:
   using QLabel::QLabel;
@@ -38,10 +37,8 @@ class AddressLabel : public QLabel {
     QLabel::paintEvent(event);
     if (!hasFocus()) return;
     QPainter painter(this);
-    QStyleOptionFocusRect frame;
-    frame.initFrom(this);
-    frame.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 };
 

@@ -254,15 +254,20 @@ TEST_F(AboutBoxTest, WithoutABrowserEnterOnTheWebAddressGivesItInABox) {
   EXPECT_TRUE(dialogs.boxes[0].text.contains("https://www.brastel.example/"));
 }
 
-TEST_F(AboutBoxTest, TheWebAddressShowsWhenItHasTheFocus) {
-  TAboutBox box;
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
-  const QImage unfocused = box.Label6->grab().toImage();
-  box.Label6->setFocus(Qt::TabFocusReason);
-  const QImage focused = box.Label6->grab().toImage();
-  EXPECT_NE(focused, unfocused) << "the focus is drawn";
-  EXPECT_EQ(box.Label6->pos(), QPoint(68, 84));
+TEST_F(AboutBoxTest, TheWebAddressShowsWhenItHasTheFocusUnderEverySkin) {
+  for (int skin = 1; skin <= kPlainSkin; ++skin) {
+    SCOPED_TRACE(skin);
+    applySkinLook(skin);
+    TAboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    const QImage unfocused = box.Label6->grab().toImage();
+    box.Label6->setFocus(Qt::TabFocusReason);
+    const QImage focused = box.Label6->grab().toImage();
+    EXPECT_NE(focused, unfocused) << "the focus is drawn";
+    EXPECT_EQ(box.Label6->pos(), QPoint(68, 84));
+  }
+  applySkinLook(kPlainSkin);
 }
 
 TEST_F(AboutBoxTest, OkClosesTheBox) {
