@@ -10,6 +10,7 @@
 
 #include "app/front_panel_assembly.h"
 #include "app/generator_connection.h"
+#include "app/session_end.h"
 #include "app/unix_signals.h"
 #include "core/log_categories.h"
 #include "device/capture_file_bus.h"
@@ -118,6 +119,8 @@ int main(int argc, char* argv[]) {
   // otherwise wait too (a box at start, or "Unable to write" in the close sequence): the
   // request closes whatever box is open, and no later box waits.
   QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, &app, endBoxes);
+  // A logout through the session manager closes the windows the same way.
+  const SessionEnd sessionEnd(&app);
 
   // File names are file-system bytes.
   std::string capturePath;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <numbers>
 
 #include "panel/user_dialogs.h"
+#include "shell/window_placement.h"
 
 using namespace fgx01;
 
@@ -22,6 +24,23 @@ std::function<bool(const QUrl&)>& addressOpener() {
   static std::function<bool(const QUrl&)> opener;
   return opener;
 }
+
+// The web address, which frames its text with a dotted line in its own colour while it has the
+// focus, under every skin: a label draws no focus of its own, and a style sheet's border would
+// move the text.
+class AddressLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
 
 QLabel* textLabel(QWidget* parent, const QString& text, QPoint at) {
   auto* label = new QLabel(text, parent);
@@ -79,10 +98,11 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
   setWindowTitle(QStringLiteral("FGX01"));
   setModal(true);
-  setFixedSize(246, 190);
+  // One line taller than the original box, for the licence below the maker's notice.
+  setFixedSize(246, 206);
 
   Panel1 = new QFrame(this);
-  Panel1->setGeometry(4, 4, 237, 145);
+  Panel1->setGeometry(4, 4, 237, 161);
   // A raised outer bevel around a lowered inner one.
   Panel1->setFrameShape(QFrame::Box);
   Panel1->setFrameShadow(QFrame::Raised);
@@ -103,18 +123,24 @@ TAboutBox::TAboutBox(QWidget* parent)
   Label3 = textLabel(Panel1, QStringLiteral("Version 1.01"), {68, 52});
   ProgramVersion = textLabel(Panel1, QStringLiteral("Linux front panel " FGX01_VERSION), {68, 68});
 
-  Label6 = new QLabel(QString::fromLatin1(kMakerAddress), Panel1);
+  Label6 = new AddressLabel(QString::fromLatin1(kMakerAddress), Panel1);
   Label6->setForegroundRole(QPalette::Link);
   Label6->setCursor(Qt::PointingHandCursor);
   Label6->move(68, 84);
+  // Reached with Tab and opened with Enter or Space as with a click.
+  Label6->setFocusPolicy(Qt::StrongFocus);
+  Label6->setAccessibleDescription(QStringLiteral("Press Enter to open it in the web browser."));
   Label6->installEventFilter(this);
 
   Label4 = textLabel(Panel1, QStringLiteral("For Linux (Debian 12 and later)"), {36, 108});
   Label5 = textLabel(Panel1, QStringLiteral("\u00a9 Brastel. All rights reserved."), {56, 124});
+  Licence = textLabel(Panel1, QStringLiteral("Licence: GNU GPL 3.0 or later"), {56, 140});
 
   GrSpeedButton1 = new QPushButton(QStringLiteral("OK"), this);
-  GrSpeedButton1->setGeometry(84, 156, 73, 29);
+  GrSpeedButton1->setGeometry(84, 172, 73, 29);
   GrSpeedButton1->setDefault(true);
+  // Enter closes the box unless the web address has the focus.
+  GrSpeedButton1->setFocus();
   connect(GrSpeedButton1, &QPushButton::clicked, this, &TAboutBox::GrSpeedButton1Click);
 
   // The layout is made for 8-point text; the desktop's larger default would run past the panel.
@@ -130,27 +156,30 @@ TAboutBox::TAboutBox(QWidget* parent)
   QFont address = text;
   address.setUnderline(true);
   Label6->setFont(address);
-  for (QLabel* label : {Label1, Label3, ProgramVersion, Label6, Label4, Label5}) {
+  for (QLabel* label : {Label1, Label3, ProgramVersion, Label6, Label4, Label5, Licence}) {
     label->adjustSize();
   }
 
-  // Moved here already, so that QDialog does not centre it over its owner; showEvent corrects the
-  // position by the frame, which is known only then.
-  centreOnScreen();
+  // Placed here already, so that the first frame shows where the box stays; showEvent corrects
+  // the position by the frame, which is known only then.
+  centreOnOwner();
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  centreOnScreen();
+  centreOnOwner();
 }
 
-void TAboutBox::centreOnScreen() {
-  const QScreen* screen =
-      parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+void TAboutBox::centreOnOwner() {
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
+  frame.moveCenter(owner != nullptr ? owner->frameGeometry().center()
+                                    : screen->availableGeometry().center());
   move(frame.topLeft());
+  // An owner near the edge of the screen would leave part of the box off it.
+  keepOnScreen(this);
 }
 
 void TAboutBox::Label6Click() {
@@ -167,6 +196,13 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
       Label6->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
     Label6Click();
     return true;
+  }
+  if (watched == Label6 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      Label6Click();
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -23,8 +23,9 @@ QPixmap programIcon(int size);
 
 }  // namespace fgx01
 
-// Help > "About...": the program's name, version, platform and the maker's web address. Below
-// "Version 1.01" stands this Linux program's own version, the one `fgx01 --version` prints.
+// Help > "About...": the program's name, version, platform, the maker's web address and the
+// licence. Below "Version 1.01" stands this Linux program's own version, the one
+// `fgx01 --version` prints.
 class TAboutBox : public QDialog {
   Q_OBJECT
 
@@ -42,6 +43,7 @@ class TAboutBox : public QDialog {
   QLabel* Label6;          // the maker's web address
   QLabel* Label4;          // platform
   QLabel* Label5;          // the maker's notice
+  QLabel* Licence;         // the program's licence
   QPushButton* GrSpeedButton1;
 
   void Label6Click();
@@ -52,7 +54,8 @@ class TAboutBox : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void centreOnScreen();
+  // Centred on the owner's window, or on the screen without one; whole on the screen.
+  void centreOnOwner();
 };
 
 namespace fgx01 {

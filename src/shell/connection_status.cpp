@@ -23,8 +23,9 @@ ConnectionStatus connectionStatus(const HidLink& link) {
     case LinkState::NoAccess:
       return {"FGX01 found, no access",
               path + " cannot be opened: " + link.lastOpenResult().error +
-                  ". Your user needs access to the device: install the udev rule that comes with "
-                  "the program (see README), then plug the generator in again."};
+                  ". Your user needs access to the device through the udev rule that comes with "
+                  "the program: see \"Access to the generator\" in the help or \"man fgx01\", "
+                  "then plug the generator in again."};
     case LinkState::Disconnected:
       return {"FGX01 disconnected", "The generator at " + path +
                                         " was pulled out. Plug it in again and it gets the "

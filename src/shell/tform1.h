@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/result.h"
 #include "engine/front_panel_actions.h"
 #include "engine/front_panel_controls.h"
 #include "shell/program_folders.h"
@@ -224,7 +225,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   bool keepOpenedEntrySelected(QObject* watched, QEvent* event);
   void FormCreate();
   void FormClose();
-  bool storeSettings();
+  fgx01::Result<void> storeSettings();
   void stopEveryTimer();
   void buildConnectionStatus();
   void showConnection();

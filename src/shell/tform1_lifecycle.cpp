@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <vector>
 
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
@@ -11,6 +12,7 @@
 #include "remote/fgx200_poller.h"
 #include "remote/tformx1.h"
 #include "shell/settings_file.h"
+#include "shell/settings_not_stored.h"
 #include "shell/skins.h"
 #include "shell/tform1.h"
 #include "shell/window_placement.h"
@@ -87,8 +89,9 @@ void TForm1::Timer3Timer() {
     userDialogs().warning(
         this, QStringLiteral("Warning"),
         QStringLiteral("The FGX01 was found at %1 but cannot be opened:\n%2\n\n"
-                       "Your user needs access to the device: install the udev rule that comes "
-                       "with the program (see README), then plug the generator in again.\n\n"
+                       "Your user needs access to the device through the udev rule that comes "
+                       "with the program: see \"Access to the generator\" in the help or "
+                       "\"man fgx01\", then plug the generator in again.\n\n"
                        "Until then the program runs in demonstration mode.")
             .arg(QString::fromStdString(found.path), QString::fromStdString(found.error)));
   }
@@ -160,30 +163,46 @@ void TForm1::FormClose() {
   emit closeSequenceStarted();
   stopEveryTimer();
   engine_->FormClose(folders_.program);
-  if (!storeSettings()) {
-    userDialogs().error(
-        this, QStringLiteral("FGX01"),
-        QStringLiteral("Unable to write to %1").arg(QFile::decodeName(settings_->path().c_str())));
+  // Closed by a signal or a logout, the boxes have ended: the text goes to stderr, and the
+  // settings file's own report to the diagnostics.
+  if (const Result<void> stored = storeSettings(); !stored) {
+    userDialogs().error(this, QStringLiteral("FGX01"),
+                        settingsNotStoredText(settings_->path(), stored.reason()));
   }
   settings_.reset();
 }
 
-bool TForm1::storeSettings() {
+Result<void> TForm1::storeSettings() {
   SettingsFile& ini = *settings_;
   const bool normal =
       (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) ==
       Qt::WindowNoState;
-  if (normal && !(ini.writeInteger(kPositionSection, "Top", y()) &&
-                  ini.writeInteger(kPositionSection, "Left", x()) &&
-                  ini.writeInteger(kPositionSection, "Width", width()) &&
-                  ini.writeInteger(kPositionSection, "Height", height()))) {
-    return false;
+  struct Value {
+    const char* section;
+    const char* key;
+    int value;
+  };
+  std::vector<Value> values;
+  if (normal) {
+    values.insert(values.end(), {{kPositionSection, "Top", y()},
+                                 {kPositionSection, "Left", x()},
+                                 {kPositionSection, "Width", width()},
+                                 {kPositionSection, "Height", height()}});
   }
-  if (!ini.writeInteger(kMenuSection, "Skin", skinNumber_)) return false;
+  values.push_back({kMenuSection, "Skin", skinNumber_});
   // Trims never read (a close within the first ticks) must not replace the stored ones.
-  if (!calibrationRead_) return true;
-  const CalibrationTrims& trims = engine_->state().trims;
-  return ini.writeInteger(kCalibrationSection, "Offset", trims.Offset) &&
-         ini.writeInteger(kCalibrationSection, "Gain_1", trims.Gain_1) &&
-         ini.writeInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
+  if (calibrationRead_) {
+    const CalibrationTrims& trims = engine_->state().trims;
+    values.insert(values.end(), {{kCalibrationSection, "Offset", trims.Offset},
+                                 {kCalibrationSection, "Gain_1", trims.Gain_1},
+                                 {kCalibrationSection, "Gain_2", trims.Gain_2}});
+  }
+  // The first failure ends the writing: the values after it are not stored.
+  for (const Value& stored : values) {
+    if (Result<void> written = ini.writeInteger(stored.section, stored.key, stored.value);
+        !written) {
+      return written;
+    }
+  }
+  return {};
 }

@@ -1,5 +1,6 @@
 """A termination signal ends the real program whatever box is open: on a display (Xvfb), a box
-waits for an answer in an event loop of its own.
+waits for an answer in an event loop of its own. A settings file that cannot be written holds up
+no close by signal either: the failure goes to stderr and the diagnostics instead of a box.
 
     signal_with_box.py FGX01_PROGRAM
 """
@@ -15,6 +16,8 @@ import unittest
 from running_program import end_with_the_test, wait_for
 
 PROGRAM = None
+# The unprivileged user a run as root switches to, since root may write any file.
+OTHER_USER = 65534
 
 
 class Display:
@@ -69,6 +72,52 @@ class SignalWithBox(unittest.TestCase):
         self.assertEqual(program.returncode, 0, errors)
         # The close sequence's box went to stderr instead of waiting.
         self.assertIn("Unable to write to", errors)
+
+
+    def test_a_read_only_settings_file_holds_no_signal_and_says_why(self):
+        path = os.path.join(self.settings, "FGX01.ini")
+        with open(path, "w") as settings:
+            settings.write("[Menu]\nSkin=2\n")
+        os.chmod(path, 0o444)
+        start = end_with_the_test
+        if os.geteuid() == 0:
+            for folder, _, names in os.walk(self.home):
+                for name in [folder] + [os.path.join(folder, name) for name in names]:
+                    os.chown(name, OTHER_USER, OTHER_USER)
+            start = as_other_user
+        environment = dict(self.environment, QT_LOGGING_RULES="fgx01.settings=true")
+        program = subprocess.Popen([PROGRAM, "--virtual-device", os.path.join(self.home, "r.bin")],
+                                   env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True, preexec_fn=start)
+        self.addCleanup(program.stderr.close)
+        self.addCleanup(program.kill)
+        time.sleep(3)  # past the start-up probe, no box open
+        self.assertIsNone(program.poll(), "the program ended by itself")
+        program.send_signal(signal.SIGTERM)
+        ended = wait_for(lambda: program.poll() is not None, 1)
+        if not ended:
+            program.kill()
+        errors = program.stderr.read()
+        self.assertTrue(ended, "still running 1 s after SIGTERM:\n" + errors)
+        self.assertEqual(program.returncode, 0, errors)
+        lines = errors.splitlines()
+        told = [line for line in lines if line.startswith("fgx01: ")]
+        logged = [line for line in lines if line.startswith("fgx01.settings: ")]
+        for where in (told, logged):
+            self.assertEqual(len(where), 1, errors)
+            self.assertIn(path, where[0])
+            self.assertTrue(where[0].endswith(": Permission denied"), errors)
+        self.assertIn("Unable to write to " + path + ": ", told[0])
+        with open(path) as settings:
+            self.assertEqual(settings.read(), "[Menu]\nSkin=2\n")
+
+
+def as_other_user():
+    os.setgroups([])
+    os.setgid(OTHER_USER)
+    os.setuid(OTHER_USER)
+    # A change of user clears the parent-death signal, so it is asked for afterwards.
+    end_with_the_test()
 
 
 if __name__ == "__main__":

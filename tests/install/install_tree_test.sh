@@ -35,7 +35,8 @@ check() {  # check DESCRIPTION COMMAND...
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in lib/fgx01/fgx01 lib/fgx01/fgx01ctl lib/fgx01/Info/FGX01.chm lib/fgx01/lib/sawtooth.lib \
+for file in lib/fgx01/fgx01 lib/fgx01/fgx01ctl lib/fgx01/Info/FGX01.chm lib/fgx01/Info/html/index.html \
+    lib/fgx01/Info/html/style.css lib/fgx01/lib/sawtooth.lib \
     lib/fgx01/lib/pulse.lib lib/fgx01/lib/damped-ramp.lib lib/udev/rules.d/70-fgx01.rules \
     share/applications/fgx01.desktop share/icons/hicolor/scalable/apps/fgx01.svg \
     share/icons/hicolor/48x48/apps/fgx01.png share/man/man1/fgx01.1.gz \

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/skins.h"
+#include "support/recording_dialogs.h"
 
 namespace fgx01 {
 
@@ -36,20 +37,49 @@ class AboutBoxTest : public ::testing::Test {
 TEST_F(AboutBoxTest, IsAModalFixedSizeBoxCaptionedFGX01) {
   TAboutBox box;
   EXPECT_EQ(box.windowTitle(), "FGX01");
-  EXPECT_EQ(box.size(), QSize(246, 190));
-  EXPECT_EQ(box.minimumSize(), QSize(246, 190));
-  EXPECT_EQ(box.maximumSize(), QSize(246, 190));
+  EXPECT_EQ(box.size(), QSize(246, 206));
+  EXPECT_EQ(box.minimumSize(), QSize(246, 206));
+  EXPECT_EQ(box.maximumSize(), QSize(246, 206));
   EXPECT_TRUE(box.isModal());
 }
 
-TEST_F(AboutBoxTest, IsCentredOnTheScreen) {
-  TAboutBox box;
+TEST_F(AboutBoxTest, IsCentredOnItsOwnersWindowOrWithoutOneOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget owner;
+  owner.setGeometry(screen.left() + 40, screen.top() + 60, 500, 400);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  auto* inside = new QWidget(&owner);
+  const struct {
+    const char* name;
+    QWidget* parent;
+    QPoint centre;
+  } cases[] = {
+      {"owner's window", &owner, owner.frameGeometry().center()},
+      {"a control of the owner's window", inside, owner.frameGeometry().center()},
+      {"no owner", nullptr, screen.center()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAboutBox box(c.parent);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const QPoint boxCentre = box.frameGeometry().center();
+    EXPECT_LE(std::abs(boxCentre.x() - c.centre.x()), 1);
+    EXPECT_LE(std::abs(boxCentre.y() - c.centre.y()), 1);
+  }
+}
+
+TEST_F(AboutBoxTest, AnOwnerAtTheScreensCornerKeepsTheBoxWholeOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget owner;
+  owner.setGeometry(screen.left(), screen.top(), 120, 90);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  TAboutBox box(&owner);
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  const QPoint boxCentre = box.frameGeometry().center();
-  EXPECT_LE(std::abs(boxCentre.x() - screenCentre.x()), 1);
-  EXPECT_LE(std::abs(boxCentre.y() - screenCentre.y()), 1);
+  EXPECT_TRUE(screen.contains(box.frameGeometry()));
 }
 
 TEST_F(AboutBoxTest, TextsStandAtTheirPositions) {
@@ -67,6 +97,7 @@ TEST_F(AboutBoxTest, TextsStandAtTheirPositions) {
       {box.Label6, "https://www.brastel.example/", {68, 84}},
       {box.Label4, "For Linux (Debian 12 and later)", {36, 108}},
       {box.Label5, QString::fromUtf8("\u00a9 Brastel. All rights reserved."), {56, 124}},
+      {box.Licence, "Licence: GNU GPL 3.0 or later", {56, 140}},
   };
   for (const Line& line : lines) {
     SCOPED_TRACE(line.text.toStdString());
@@ -87,10 +118,11 @@ TEST_F(AboutBoxTest, TextsFitInsideThePanelUnderEverySkin) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     SCOPED_TRACE(skin);
     const int right = box.Panel1->contentsRect().right();
-    for (QLabel* label :
-         {box.Label1, box.Label3, box.ProgramVersion, box.Label6, box.Label4, box.Label5}) {
+    for (QLabel* label : {box.Label1, box.Label3, box.ProgramVersion, box.Label6, box.Label4,
+                          box.Label5, box.Licence}) {
       SCOPED_TRACE(label->text().toStdString());
       EXPECT_LE(label->x() + label->sizeHint().width() - 1, right);
+      EXPECT_LE(label->geometry().bottom(), box.Panel1->contentsRect().bottom());
       EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole text is shown";
     }
     EXPECT_LE(box.Label2->x() + box.Label2->width() - 1, right);
@@ -102,6 +134,8 @@ TEST_F(AboutBoxTest, TextsFitInsideThePanelUnderEverySkin) {
         << "the two versions do not overlap";
     EXPECT_LT(box.ProgramVersion->geometry().bottom(), box.Label6->y())
         << "the program's version ends above the web address";
+    EXPECT_LE(box.Label5->geometry().bottom(), box.Licence->y())
+        << "the maker's notice ends above the licence";
   }
   applySkinLook(kPlainSkin);
 }
@@ -119,10 +153,10 @@ TEST_F(AboutBoxTest, ShowsTheProgramsOwnVersionBesideVersion101) {
 
 TEST_F(AboutBoxTest, PanelIconAndButtonHaveTheirPlacesAndSizes) {
   TAboutBox box;
-  EXPECT_EQ(box.Panel1->geometry(), QRect(4, 4, 237, 145));
+  EXPECT_EQ(box.Panel1->geometry(), QRect(4, 4, 237, 161));
   EXPECT_EQ(box.ProgramIcon->geometry(), QRect(8, 8, 33, 33));
   EXPECT_EQ(box.ProgramIcon->parentWidget(), box.Panel1);
-  EXPECT_EQ(box.GrSpeedButton1->geometry(), QRect(84, 156, 73, 29));
+  EXPECT_EQ(box.GrSpeedButton1->geometry(), QRect(84, 172, 73, 29));
   EXPECT_EQ(box.GrSpeedButton1->text(), "OK");
   EXPECT_EQ(box.GrSpeedButton1->parentWidget(), &box);
 }
@@ -162,11 +196,78 @@ TEST_F(AboutBoxTest, ClickingOtherTextsOpensNothing) {
   TAboutBox box;
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  for (QLabel* label :
-       {box.Label1, box.Label2, box.Label3, box.ProgramVersion, box.Label4, box.Label5}) {
+  for (QLabel* label : {box.Label1, box.Label2, box.Label3, box.ProgramVersion, box.Label4,
+                        box.Label5, box.Licence}) {
     QTest::mouseClick(label, Qt::LeftButton);
   }
   EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AboutBoxTest, OkHasTheFocusAndTabReachesTheWebAddress) {
+  TAboutBox box;
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  EXPECT_TRUE(box.GrSpeedButton1->hasFocus());
+  QTest::keyClick(&box, Qt::Key_Tab);
+  EXPECT_TRUE(box.Label6->hasFocus());
+  QTest::keyClick(&box, Qt::Key_Tab);
+  EXPECT_TRUE(box.GrSpeedButton1->hasFocus()) << "Tab goes round the two";
+  QTest::keyClick(&box, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(box.Label6->hasFocus());
+}
+
+TEST_F(AboutBoxTest, EnterOrSpaceOnTheWebAddressOpensItAsAClickDoes) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(key);
+    opened.clear();
+    TAboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.Label6->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box.Label6, key);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl("https://www.brastel.example/"));
+    EXPECT_TRUE(box.isVisible()) << "the box stays open, as after a click";
+  }
+}
+
+TEST_F(AboutBoxTest, EnterOnOkClosesTheBoxAndOpensNothing) {
+  TAboutBox box;
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  QTest::keyClick(box.GrSpeedButton1, Qt::Key_Return);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+  EXPECT_TRUE(opened.empty());
+}
+
+// Without a browser the keyboard's way gives the same box with the address as a click does.
+TEST_F(AboutBoxTest, WithoutABrowserEnterOnTheWebAddressGivesItInABox) {
+  setAddressOpener([](const QUrl&) { return false; });
+  RecordingDialogs dialogs;
+  TAboutBox box;
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  box.Label6->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(box.Label6, Qt::Key_Return);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("https://www.brastel.example/"));
+}
+
+TEST_F(AboutBoxTest, TheWebAddressShowsWhenItHasTheFocusUnderEverySkin) {
+  for (int skin = 1; skin <= kPlainSkin; ++skin) {
+    SCOPED_TRACE(skin);
+    applySkinLook(skin);
+    TAboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    const QImage unfocused = box.Label6->grab().toImage();
+    box.Label6->setFocus(Qt::TabFocusReason);
+    const QImage focused = box.Label6->grab().toImage();
+    EXPECT_NE(focused, unfocused) << "the focus is drawn";
+    EXPECT_EQ(box.Label6->pos(), QPoint(68, 84));
+  }
+  applySkinLook(kPlainSkin);
 }
 
 TEST_F(AboutBoxTest, OkClosesTheBox) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,14 +30,20 @@ QString canonical(const QString& path) {
   return QDir(path).canonicalPath();
 }
 
-// A program folder with its "Info" folder, and a starter that records instead of launching.
+// A program folder with its "Info" folder and the topics' web pages, and a starter that records
+// instead of launching.
 class HelpViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(programDir.isValid());
     ASSERT_TRUE(elsewhere.isValid());
     programFolder = programDir.path() + "/";
-    ASSERT_TRUE(QDir(programDir.path()).mkdir("Info"));
+    ASSERT_TRUE(QDir(programDir.path()).mkpath("Info/html"));
+    for (const char* page :
+         {"index.html", "front_panel.html", "fine_tune.html", "wave_sequence.html"}) {
+      QFile file(pagesFolder() + "/" + page);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     originalFolder = QDir::currentPath();
     QDir::setCurrent(elsewhere.path());
     setProcessStarter([this](const QString& program, const QStringList& arguments) {
@@ -51,6 +58,7 @@ class HelpViewerTest : public ::testing::Test {
   }
 
   QString infoFolder() const { return canonical(programDir.path() + "/Info"); }
+  QString pagesFolder() const { return programDir.path() + "/Info/html"; }
   QString currentFolder() const { return canonical(QDir::currentPath()); }
 
   QTemporaryDir programDir;
@@ -103,26 +111,69 @@ TEST_F(HelpViewerTest, TheProgramFolderIsCurrentAfterwardsWhateverWasBefore) {
   }
 }
 
-TEST_F(HelpViewerTest, WithoutXchmTheDesktopOpensTheFileWithoutTopic) {
+TEST_F(HelpViewerTest, WithoutXchmTheBrowserOpensTheTopicsPage) {
   available = {"xdg-open"};
-  startHelp(programFolder, 120);
-  ASSERT_EQ(starts.size(), 2u);
-  EXPECT_EQ(starts[0].program, "xchm");
-  EXPECT_EQ(starts[1].program, "xdg-open");
-  EXPECT_EQ(starts[1].arguments, QStringList{"FGX01.chm"});
-  EXPECT_EQ(canonical(starts[1].folder), infoFolder());
+  const struct {
+    std::optional<int> context;
+    const char* page;
+  } cases[] = {
+      {std::nullopt, "index.html"},
+      {kFrontPanelHelpContext, "front_panel.html"},
+      {kFineTuneHelpContext, "fine_tune.html"},
+      {kWaveSequenceHelpContext, "wave_sequence.html"},
+      {999, "index.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    starts.clear();
+    startHelp(programFolder, c.context);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].program, "xchm");
+    EXPECT_EQ(starts[1].program, "xdg-open");
+    ASSERT_EQ(starts[1].arguments.size(), 1);
+    EXPECT_EQ(starts[1].arguments[0], QDir(programFolder).filePath("Info/html/") + c.page);
+  }
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(HelpViewerTest, AMissingViewerIsNotReported) {
-  available = {};
-  startHelp(programFolder);
-  EXPECT_EQ(starts.size(), 2u) << "both viewers were tried";
-  EXPECT_TRUE(dialogs.boxes.empty());
+struct NoHelpCase {
+  const char* situation;
+  std::set<QString> available;
+  bool pages;  // whether the topics' web pages are there
+  int starts;  // the programs tried
+};
+
+void PrintTo(const NoHelpCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class NoHelpViewer : public HelpViewerTest, public ::testing::WithParamInterface<NoHelpCase> {};
+
+TEST_P(NoHelpViewer, ABoxSaysWhichPackageToInstall) {
+  const NoHelpCase& c = GetParam();
+  available = c.available;
+  if (!c.pages) {
+    ASSERT_TRUE(QDir(pagesFolder()).removeRecursively());
+  }
+  startHelp(programFolder, kFrontPanelHelpContext);
+  EXPECT_EQ(starts.size(), static_cast<std::size_t>(c.starts));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, "warning");
+  const QString text = dialogs.boxes[0].text;
+  EXPECT_TRUE(text.contains("package \"xchm\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains("sudo apt install xchm")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QDir(programFolder).filePath("Info/FGX01.chm"))) << text.toStdString();
   EXPECT_EQ(currentFolder(), canonical(programDir.path()));
 }
 
+INSTANTIATE_TEST_SUITE_P(Situations, NoHelpViewer,
+                         ::testing::Values(NoHelpCase{"no viewer and no opener", {}, true, 2},
+                                           NoHelpCase{
+                                               "an opener but no pages", {"xdg-open"}, false, 1},
+                                           NoHelpCase{"neither pages nor viewer", {}, false, 1}));
+
 TEST_F(HelpViewerTest, AMissingInfoFolderStillStartsTheViewerAndReturns) {
-  ASSERT_TRUE(QDir(programDir.path()).rmdir("Info"));
+  ASSERT_TRUE(QDir(programDir.path() + "/Info").removeRecursively());
   startHelp(programFolder);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, "xchm");
@@ -130,14 +181,15 @@ TEST_F(HelpViewerTest, AMissingInfoFolderStillStartsTheViewerAndReturns) {
   EXPECT_EQ(currentFolder(), canonical(programDir.path()));
 }
 
-TEST_F(HelpViewerTest, WithTheRealStarterAndNoViewerOnThePathNothingIsReported) {
+TEST_F(HelpViewerTest, WithTheRealStarterAndNoViewerOnThePathABoxSaysWhatToInstall) {
   setProcessStarter({});
   QTemporaryDir emptyPath;
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", emptyPath.path().toLocal8Bit());
   startHelp(programFolder, 120);
   qputenv("PATH", path);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("sudo apt install xchm"));
   EXPECT_EQ(currentFolder(), canonical(programDir.path()));
 }
 
@@ -194,6 +246,43 @@ TEST_F(HelpFileTest, EachWindowsContextOpensItsTopic) {
     ASSERT_EQ(topics.count(static_cast<quint32>(window.context)), 1u);
     EXPECT_EQ(topics[static_cast<quint32>(window.context)], window.topic)
         << "viewers put the topic below the file's root";
+    EXPECT_EQ(helpTopicPage(window.context), window.topic) << "the browser opens the same topic";
+  }
+}
+
+// What the topics say holds for the program installed from its package.
+TEST_F(HelpFileTest, TopicsDescribeTheInstalledProgram) {
+  const struct {
+    const char* topic;
+    std::vector<const char*> says;
+    std::vector<const char*> never;
+  } cases[] = {
+      {"/device_access.html",
+       {"<title>Access to the generator</title>", "/usr/lib/udev/rules.d/70-fgx01.rules", "plugdev",
+        "plugged in again gets"},
+       // A file of the packaged rule's name in /etc would replace it, plugdev line and all.
+       {"/etc/udev/rules.d/70-fgx01.rules", "does not notice"}},
+      {"/library_waveforms.html", {"~/.local/share/Brastel/FGX01/lib"}, {}},
+      {"/menus.html", {"sudo apt install xchm", "the reason"}, {"desktop's viewer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.topic);
+    const QString topic = QString::fromUtf8(extract(c.topic)).simplified();
+    for (const char* words : c.says) EXPECT_TRUE(topic.contains(words)) << words;
+    for (const char* words : c.never) EXPECT_FALSE(topic.contains(words)) << words;
+  }
+}
+
+TEST_F(HelpFileTest, EveryTopicIsAlsoAWebPageBesideIt) {
+  const QDir pages(QFileInfo(FGX01_HELP_FILE).dir().filePath(kHelpPagesFolder));
+  for (const char* page :
+       {"index.html", "front_panel.html", "fine_tune.html", "wave_sequence.html",
+        "device_access.html", "library_waveforms.html", "menus.html", "style.css"}) {
+    SCOPED_TRACE(page);
+    const QByteArray compiled = extract(QStringLiteral("/") + page);
+    QFile file(pages.filePath(page));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), compiled) << "the page and the help file's topic are the same";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "front_panel_fixture.h"
+#include "shell/connection_status.h"
 #include "shell/settings_file.h"
 
 namespace fgx01 {
@@ -76,6 +77,25 @@ TEST_F(StartupTest, GeneratorThatCannotBeOpenedIsExplainedAndRunsInDemoMode) {
   EXPECT_TRUE(state().demoMode);
   click(window->GrSpeedButton11);
   EXPECT_TRUE(bus.writes.empty());
+}
+
+// The box and the connection's details send the user to what the package installs: the help
+// topic by its title and the manual page.
+TEST_F(StartupTest, NoAccessNamesTheHelpTopicAndTheManualPage) {
+  plugGenerator();
+  bus.failOpen("/dev/hidraw2", HidAccess::Write, "Permission denied");
+  bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
+  start();
+  waitForProbe();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  const QString texts[] = {dialogs.boxes[0].text,
+                           QString::fromStdString(connectionStatus(link).detail)};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.contains("\"Access to the generator\" in the help"));
+    EXPECT_TRUE(text.contains("\"man fgx01\""));
+    EXPECT_FALSE(text.contains("README"));
+  }
 }
 
 TEST_F(StartupTest, TrimsAreReadOnTheThirdTick) {
@@ -155,7 +175,10 @@ TEST_F(StartupTest, UnwritableSettingsGiveTheErrorBoxAndNoCrash) {
   window->close();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].kind, "error");
-  EXPECT_EQ(dialogs.boxes[0].text, "Unable to write to " + iniPath(folders));
+  const QString text = dialogs.boxes[0].text;
+  EXPECT_TRUE(text.startsWith("Unable to write to " + iniPath(folders) + ": "))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(": Not a directory")) << "the system's reason: " << text.toStdString();
 }
 
 }  // namespace
