@@ -102,10 +102,11 @@ QString withDefaultExtension(const QString& path) {
 
 }  // namespace
 
-// A window of its own whose transient parent is the main window: the window manager keeps it in
-// front of the main window but lets other programs, such as the help viewer its F1 starts, come in
-// front of it.
-TForm900::TForm900(FrontPanelActions& panel, QWidget* parent) : QMainWindow(parent), panel_(panel) {
+// A dialog-type window of the main window: X window managers keep a window in front of the one
+// it is transient for only when its type is a dialog (or a tool), and let other programs, such as
+// the help viewer its F1 starts, come in front of it.
+TForm900::TForm900(FrontPanelActions& panel, QWidget* parent)
+    : QMainWindow(parent, Qt::Dialog), panel_(panel) {
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   setGeometry(272, 101, 414, 268);
   // The controls are placed by hand: the window cannot be made so small that it cuts them.

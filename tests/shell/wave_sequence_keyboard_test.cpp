@@ -62,13 +62,15 @@ class WaveSequenceKeys : public FrontPanelTest {
   int helpStarts = 0;
 };
 
-// The window manager keeps a window with a transient parent in front of that parent only: the
-// help viewer, or any other program, may come in front of it.
+// The window manager keeps a dialog-type window with a transient parent in front of that parent
+// only (X marks a window transient only for such types): the help viewer, or any other program,
+// may come in front of it. tests/app/window_stacking.py checks it under a real window manager.
 TEST_F(WaveSequenceKeys, StaysInFrontOfTheMainWindowOnly) {
   openByMenu();
   EXPECT_FALSE(sequence->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_FALSE(sequence->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(sequence->isWindow());
+  EXPECT_EQ(sequence->windowType(), Qt::Dialog);
   EXPECT_FALSE(sequence->isModal());
   EXPECT_EQ(sequence->parentWidget(), window.get());
   EXPECT_EQ(sequence->windowHandle()->transientParent(), window->windowHandle());
