@@ -28,7 +28,7 @@ std::string panelAmplitudeSpan() {
 }
 
 std::string amplitudeTaken(long double amplitude) {
-  return ": the amplitude is set to " + fixedPoint(amplitude, 2) + " Vpp";
+  return ": set to " + fixedPoint(amplitude, 2) + " Vpp";
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ std::string rmsLimitedMessage(std::string_view typed, long double unlimited,
 
 std::string offsetLimitedMessage(std::string_view typed, long double volts) {
   return std::string(typed) + " V is outside -" + generalFormat(kOffsetFullScaleVolts, '.') +
-         " to +" + generalFormat(kOffsetFullScaleVolts, '.') + " V: the offset is set to " +
+         " to +" + generalFormat(kOffsetFullScaleVolts, '.') + " V: set to " +
          fixedPoint(volts, 2) + " V";
 }
 

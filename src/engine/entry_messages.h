@@ -20,14 +20,14 @@ std::string notANumberMessage(std::string_view typed, std::string_view quantity,
                               std::string_view kept);
 
 // An amplitude outside 0.2..10 Vpp, and the amplitude taken instead: "25 Vpp is outside 0.2–10
-// Vpp: the amplitude is set to 10.00 Vpp".
+// Vpp: set to 10.00 Vpp".
 std::string amplitudeLimitedMessage(std::string_view typed, long double amplitude);
 
 // An RMS value whose peak-to-peak amplitude lies outside 0.2..10 Vpp: "5 V RMS is 14.14 Vpp,
-// outside 0.2–10 Vpp: the amplitude is set to 10.00 Vpp".
+// outside 0.2–10 Vpp: set to 10.00 Vpp".
 std::string rmsLimitedMessage(std::string_view typed, long double unlimited, long double amplitude);
 
-// An offset outside -2.5..2.5 V: "3 V is outside -2.5 to +2.5 V: the offset is set to 2.50 V".
+// An offset outside -2.5..2.5 V: "3 V is outside -2.5 to +2.5 V: set to 2.50 V".
 std::string offsetLimitedMessage(std::string_view typed, long double volts);
 
 }  // namespace fgx01
