@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <string>
 
 #include "device/hid_link.h"
 #include "engine/frequency_range.h"
@@ -11,6 +12,8 @@
 #include "engine/generator_state.h"
 #include "engine/sweep_mode_switch.h"
 #include "waveforms/waveform_tables.h"
+
+class QLineEdit;
 
 namespace fgx01 {
 
@@ -102,6 +105,9 @@ class TForm1_fgen : public QObject {
   void Edit4KeyDown(int key);
   void Edit9KeyDown(int key);
   void read_edit34();
+  // Escape, or the focus leaving an open readout entry: the entry closes, the readout shows what
+  // it showed before and nothing is stored or sent. A closed entry is left alone.
+  void cancelEntry(QLineEdit* entry);
 
   // Readouts.
   void paintFrequencyReadout();
@@ -110,7 +116,14 @@ class TForm1_fgen : public QObject {
   void paintOffsetReadout();
   void paintSweepText(const QString& text);
 
+ signals:
+  // Why the readout entry just closed was refused or limited, for the status bar; an empty text
+  // when it was taken as typed, cancelled or opened, so that an old notice does not stay.
+  void entryNotice(const QString& text);
+
  private:
+  void closeFrequencyEntry();
+  std::string amplitudeVppText() const;
   // The link's device-open flag; when it is clear, notes that the panel's change was held back.
   bool deviceOpen();
   void selectRange(int rangeCode);

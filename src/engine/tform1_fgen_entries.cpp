@@ -10,6 +10,7 @@
 
 #include "core/number_format.h"
 #include "core/number_text.h"
+#include "engine/entry_messages.h"
 #include "engine/generator_limits.h"
 #include "engine/readout_texts.h"
 #include "engine/slider_positions.h"
@@ -25,6 +26,20 @@ constexpr long double kRangeTolerance = 1e-9L;
 
 std::optional<long double> numberIn(const QLineEdit* edit) {
   return readNumberText(edit->text().toStdString());
+}
+
+// The typed text as a notice quotes it; empty when nothing was typed, which is no mistake to tell.
+std::string typedText(const QLineEdit* edit) {
+  return edit->text().trimmed().toStdString();
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+QString notice(const std::string& text) {
+  return QString::fromStdString(text);
 }
 
 // An opened entry holds the current value, all of it selected, so that typing replaces it as in
@@ -57,6 +72,7 @@ char fgx01::systemDecimalSeparator() {
 
 void TForm1_fgen::Image5Click() {
   if (state_.waveformKind == WaveformKind::Sweep) return;
+  emit entryNotice({});
   c_.Edit1->show();
   c_.Edit5->show();
   c_.Edit5->setText(QString::fromStdString(state_.unitText));
@@ -69,18 +85,21 @@ void TForm1_fgen::Image5Click() {
 }
 
 void TForm1_fgen::Image8Click() {
+  emit entryNotice({});
   c_.Edit7->show();
   openEntry(c_.Edit7, QString::fromStdString(amplitudeEntryText(state_.amplitudeSetting)));
   if (c_.window->isVisible()) c_.Edit7->setFocus();
 }
 
 void TForm1_fgen::Image1Click() {
+  emit entryNotice({});
   c_.Edit8->show();
   openEntry(c_.Edit8, QString::fromStdString(rmsReadoutText(state_.amplitudeSetting)));
   if (c_.window->isVisible()) c_.Edit8->setFocus();
 }
 
 void TForm1_fgen::Image7Click() {
+  emit entryNotice({});
   c_.Edit6->show();
   openEntry(c_.Edit6, QString::fromStdString(offsetEntryText(state_.offsetCode)));
 }
@@ -88,6 +107,14 @@ void TForm1_fgen::Image7Click() {
 void TForm1_fgen::Edit1KeyDown(int key) {
   if (key != kEnterKey) return;
   const std::optional<long double> value = numberIn(c_.Edit1);
+  const std::string typed = typedText(c_.Edit1);
+  std::string refusal;
+  if (!value && !typed.empty()) {
+    refusal =
+        notANumberMessage(typed, "frequency",
+                          withoutTrailingBlanks(frequencyReadoutText(
+                              state_.frequencySetting, state_.readoutDecimals, state_.unitText)));
+  }
   if (value && *value >= state_.rangeMinimum - kRangeTolerance && *value <= state_.rangeMaximum) {
     state_.frequencySetting = static_cast<double>(*value);
     moveSliderKeepingValue(
@@ -100,16 +127,38 @@ void TForm1_fgen::Edit1KeyDown(int key) {
     state_.frequencyChanged = true;
     processEvents();
     Timer8Timer();
+  } else if (value) {
+    refusal = frequencyOutsideRangeMessage(typed, state_.rangeCode, systemDecimalSeparator());
   }
+  closeFrequencyEntry();
+  emit entryNotice(notice(refusal));
+}
+
+void TForm1_fgen::closeFrequencyEntry() {
   c_.Edit1->hide();
   c_.Edit5->hide();
   c_.Image5->show();
 }
 
+void TForm1_fgen::cancelEntry(QLineEdit* entry) {
+  if (entry->isHidden()) return;
+  if (entry == c_.Edit1) {
+    closeFrequencyEntry();
+  } else {
+    entry->hide();
+  }
+  emit entryNotice({});
+}
+
 void TForm1_fgen::Edit6KeyDown(int key) {
   if (key != kEnterKey) return;
+  const std::string typed = typedText(c_.Edit7);
+  std::string refusal;
   if (const std::optional<long double> value = numberIn(c_.Edit7)) {
     state_.amplitudeSetting = static_cast<double>(clampAmplitude(*value));
+    if (clampAmplitude(*value) != *value) {
+      refusal = amplitudeLimitedMessage(typed, state_.amplitudeSetting);
+    }
     c_.Label29->setText(QStringLiteral("Vpp"));
     moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
                            state_.amplitudeSetting);
@@ -117,11 +166,18 @@ void TForm1_fgen::Edit6KeyDown(int key) {
                          QString::fromStdString(amplitudeReadoutText(state_.amplitudeSetting)));
     c_.Edit7->hide();
     processEvents();
+  } else if (!typed.empty()) {
+    refusal = notANumberMessage(typed, "amplitude", amplitudeVppText());
   }
   c_.Edit7->hide();
   processEvents();
   refreshRmsVisibility();
   startDeferredApply();
+  emit entryNotice(notice(refusal));
+}
+
+std::string TForm1_fgen::amplitudeVppText() const {
+  return amplitudeEntryText(state_.amplitudeSetting) + " Vpp";
 }
 
 void TForm1_fgen::refreshRmsVisibility() {
@@ -137,8 +193,14 @@ void TForm1_fgen::refreshRmsVisibility() {
 
 void TForm1_fgen::Edit8KeyDown(int key) {
   if (key != kEnterKey) return;
+  const std::string typed = typedText(c_.Edit8);
+  std::string refusal;
   if (const std::optional<long double> value = numberIn(c_.Edit8)) {
-    state_.amplitudeSetting = static_cast<double>(clampAmplitude(std::sqrt(2.0L) * 2 * *value));
+    const long double unlimited = std::sqrt(2.0L) * 2 * *value;
+    state_.amplitudeSetting = static_cast<double>(clampAmplitude(unlimited));
+    if (clampAmplitude(unlimited) != unlimited) {
+      refusal = rmsLimitedMessage(typed, unlimited, state_.amplitudeSetting);
+    }
     c_.Label29->setText(QStringLiteral("Vpp"));
     c_.Image8->paintText({2, 0},
                          QString::fromStdString(amplitudeReadoutText(state_.amplitudeSetting)));
@@ -149,26 +211,36 @@ void TForm1_fgen::Edit8KeyDown(int key) {
     moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
                            state_.amplitudeSetting);
     state_.sliderFollow = true;
+  } else if (!typed.empty()) {
+    refusal = notANumberMessage(typed, "amplitude", amplitudeVppText());
   }
   c_.Edit8->hide();
   processEvents();
   startDeferredApply();
+  emit entryNotice(notice(refusal));
 }
 
 void TForm1_fgen::Edit5KeyDown(int key) {
   if (key != kEnterKey) return;
+  const std::string typed = typedText(c_.Edit6);
+  std::string refusal;
   if (std::optional<long double> value = numberIn(c_.Edit6)) {
     const long double volts = std::clamp(*value, -kOffsetFullScaleVolts, kOffsetFullScaleVolts);
+    if (volts != *value) refusal = offsetLimitedMessage(typed, volts);
     c_.Image7->paintText({4, 0}, QString::fromStdString(fixedPoint(volts, 2) + "  "));
     state_.offsetCode = offsetCodeFromVolts(volts);
     c_.Edit6->hide();
     processEvents();
     c_.TrackBar6->setValue(offsetSliderPosition(state_.offsetCode));
+  } else if (!typed.empty()) {
+    refusal = notANumberMessage(typed, "offset",
+                                withoutTrailingBlanks(offsetReadoutText(state_.offsetCode)) + " V");
   }
   c_.Edit6->hide();
   processEvents();
   state_.levelChanged = true;
   startDeferredApply();
+  emit entryNotice(notice(refusal));
 }
 
 void TForm1_fgen::Edit3KeyDown(int key) {

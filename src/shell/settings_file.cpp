@@ -1,5 +1,7 @@
 #include "shell/settings_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "core/result.h"
 #include "core/safe_file.h"
 #include "core/settings_integer.h"
+#include "core/system_error_text.h"
 #include "shell/ini_text.h"
 
 // Debian builds libsimpleini with the ICU converter, and the header's default converter needs a
@@ -148,6 +151,21 @@ Result<void> SettingsFile::check() const {
   if (!problem || (problem.kind == FileProblem::Kind::System && problem.error == ENOENT)) return {};
   reportFailure(DiagnosticArea::Settings, path_ + " cannot be used: " + problem.reason());
   return Failure{problem.reason()};
+}
+
+Result<void> SettingsFile::checkWritable() const {
+  std::string target;
+  if (const FileProblem problem = followLinks(path_, target)) return Failure{problem.reason()};
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+    return Failure{systemErrorText(errno)};
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  if (::access(folder.c_str(), W_OK) != 0) {
+    return Failure{"the folder " + folder + ": " + systemErrorText(errno)};
+  }
+  return {};
 }
 
 Result<void> SettingsFile::writeInteger(const std::string& section, const std::string& key,

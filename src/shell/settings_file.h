@@ -39,6 +39,11 @@ class SettingsFile {
   // writes fail.
   Result<void> check() const;
 
+  // Whether a write could replace the file: the file, where it exists, and its folder, which
+  // takes the new file before the rename, must be writable. Otherwise the reason, the system's
+  // text, for a folder after "the folder <path>: ". Nothing is written.
+  Result<void> checkWritable() const;
+
   // Stores value as decimal text. Only the value of that key changes (or one line is added for
   // it); every other byte of the file stays as it was. The new file replaces the old one in a
   // single rename, so a failure leaves the old file as it was; its reason names the file and the

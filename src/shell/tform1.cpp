@@ -21,6 +21,7 @@
 #include "engine/tform8.h"
 #include "panel/image_widget.h"
 #include "shell/about_box.h"
+#include "shell/entry_guard.h"
 #include "shell/help_viewer.h"
 #include "shell/panel_accessibles.h"
 #include "shell/panel_text.h"
@@ -130,11 +131,13 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
   buildWaveformButtons(client);
   setPanelTextSize(client);
   buildMenu();
-  buildConnectionStatus();
+  buildStatusBar();
   resize(sizeHint());
   Timer91.setInterval(100);
   Timer3.setInterval(200);
   wireControls();
+  new EntryGuard(this, {{Edit1, Edit5}, {Edit7, nullptr}, {Edit6, nullptr}, {Edit8, nullptr}},
+                 [this](QLineEdit* entry) { engine_->cancelEntry(entry); });
   buildKeyboardAccess();
   nameControls();
   scaleSliders();
@@ -143,6 +146,7 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
 
 void TForm1::attach(const Windows& windows) {
   engine_ = windows.engine;
+  connect(engine_, &TForm1_fgen::entryNotice, this, &TForm1::showNotice);
   makeFineTune_ = windows.makeFineTune;
   sweepToggle_ = windows.sweepToggle;
   makeWaveSequence_ = windows.makeWaveSequence;

@@ -17,6 +17,7 @@ class Fgx200Poller;
 class HidLink;
 class ImageWidget;
 class SettingsFile;
+class StatusNotice;
 }  // namespace fgx01
 
 class TFormx1;
@@ -184,8 +185,11 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   // The generator plugged in and pulled out, as a watcher of the bus tells it.
   void generatorInterfaceAdded();
   void generatorInterfaceRemoved(const QByteArray& path);
-  // Always in view: whether a generator is connected (details on hover).
+  // In the status bar, always in view: whether a generator is connected (details on hover).
   QLabel* connectionStatus() const { return connectionStatus_; }
+  // In the status bar: why an entry was refused or limited, or that settings will not be stored.
+  fgx01::StatusNotice* statusNotice() const { return statusNotice_; }
+  void showNotice(const QString& text);
 
  signals:
   // The user switched the SCPI server on or off in the Options menu.
@@ -227,8 +231,9 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void FormClose();
   fgx01::Result<void> storeSettings();
   void stopEveryTimer();
-  void buildConnectionStatus();
+  void buildStatusBar();
   void showConnection();
+  void tellUnwritableSettings();
 
   fgx01::HidLink& link_;
   fgx01::ProgramFolders folders_;
@@ -238,6 +243,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   bool closed_ = false;
   bool calibrationRead_ = false;
   QLabel* connectionStatus_ = nullptr;
+  fgx01::StatusNotice* statusNotice_ = nullptr;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
   std::function<TForm8*()> makeFineTune_;

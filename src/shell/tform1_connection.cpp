@@ -1,31 +1,46 @@
 #include <QLabel>
-#include <QMenuBar>
+#include <QLayout>
+#include <QStatusBar>
 
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
 #include "shell/connection_status.h"
+#include "shell/status_notice.h"
 #include "shell/tform1.h"
 
 using namespace fgx01;
 
-void TForm1::buildConnectionStatus() {
-  connectionStatus_ = new QLabel(menuBar());
+// The status bar under the panel: notices at the left, the connection state at the right, where
+// it is always in view and never takes room from the menus.
+void TForm1::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("statusBar"));
+  bar->setSizeGripEnabled(false);
+  statusNotice_ = new StatusNotice(bar);
+  bar->addWidget(statusNotice_, 1);
+  connectionStatus_ = new QLabel(bar);
   connectionStatus_->setObjectName(QStringLiteral("connectionStatus"));
-  connectionStatus_->setContentsMargins(0, 0, 6, 0);
-  connectionStatus_->setAccessibleName(QStringLiteral("Generator connection"));
-  menuBar()->setCornerWidget(connectionStatus_, Qt::TopRightCorner);
+  bar->addPermanentWidget(connectionStatus_);
   link_.setListener([this] { showConnection(); });
   showConnection();
 }
 
+// The state's words are the label's accessible name (a label without a name of its own is named
+// by its text, and a new text is sent to assistive technology as a name change), so a screen
+// reader finds them in the tree and hears them change; the details are its description.
 void TForm1::showConnection() {
   const ConnectionStatus status = fgx01::connectionStatus(link_);
-  connectionStatus_->setText(QString::fromStdString(status.text));
-  connectionStatus_->setToolTip(QString::fromStdString(status.detail));
-  connectionStatus_->setAccessibleDescription(QString::fromStdString(status.detail));
-  // The menu bar sizes its corner widget only when it is set: set it again to fit the new text.
-  connectionStatus_->adjustSize();
-  menuBar()->setCornerWidget(connectionStatus_, Qt::TopRightCorner);
+  const QString text = QString::fromStdString(status.text);
+  const QString detail = QString::fromStdString(status.detail);
+  connectionStatus_->setText(text);
+  connectionStatus_->setToolTip(detail);
+  connectionStatus_->setAccessibleDescription(detail);
+  // Laid out now, not at the next pass of the event loop, so the new text is never shown cut.
+  statusBar()->layout()->activate();
+}
+
+void TForm1::showNotice(const QString& text) {
+  statusNotice_->setNotice(text);
 }
 
 // A generator that appears ends the demonstration and is told at once what the panel shows.

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <vector>
 
+#include "core/log_categories.h"
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
 #include "engine/tform8.h"
@@ -43,6 +44,8 @@ void TForm1::FormCreate() {
         QStringLiteral("The settings file %1 cannot be used (%2): the program starts with its "
                        "defaults and will not store its settings.")
             .arg(QFile::decodeName(ini.path().c_str()), QString::fromStdString(usable.reason())));
+  } else {
+    tellUnwritableSettings();
   }
   // Each stored number falls back to the window's own; the window is then kept whole on a
   // screen and never smaller than its content (controls, menu and status bars), since the file
@@ -63,6 +66,18 @@ void TForm1::FormCreate() {
   applySkinLook(kDesignTimeSkin);
   startupTicks_ = 0;
   Timer3.start();
+}
+
+// A file that can be read but not written still gives its settings; that this run's changes
+// will not be kept is told once, where it does not stop the user: the status bar and stderr.
+void TForm1::tellUnwritableSettings() {
+  const Result<void> writable = settings_->checkWritable();
+  if (writable) return;
+  const QString text = QStringLiteral("Settings will not be stored: %1 cannot be written (%2)")
+                           .arg(QFile::decodeName(settings_->path().c_str()),
+                                QString::fromStdString(writable.reason()));
+  showNotice(text);
+  qCCritical(lcSettings).noquote() << text;
 }
 
 void TForm1::Timer3Timer() {

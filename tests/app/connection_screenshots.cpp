@@ -50,7 +50,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: connection_screenshots FOLDER\n");
     return 2;
   }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
+  // Absolute: the window makes its program folder the current one while it runs.
+  const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
   const auto none = [](RecordingHidBus&) {};
   const auto nothing = [](TForm1&, RecordingHidBus&) {};
   const auto plugged = [](RecordingHidBus& bus) { bus.interfaces = {kGenerator}; };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "engine/tform8.h"
+#include "panel/image_widget.h"
 #include "shell/tform1.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
@@ -84,6 +86,16 @@ QPixmap scaledTwice(TForm1& window) {
   return picture;
 }
 
+// An amplitude typed above the panel's 10 Vpp: the status bar says what was taken instead.
+QPixmap limitedAmplitude(TForm1& window) {
+  QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
+  QTest::mouseClick(window.Image8, Qt::LeftButton);
+  window.Edit7->clear();
+  QTest::keyClicks(window.Edit7, QStringLiteral("25"));
+  QTest::keyClick(window.Edit7, Qt::Key_Return);
+  return settled(window);
+}
+
 // The Sine button with the keyboard focus, as the Tab key gives it.
 QPixmap focusOnSine(TForm1& window) {
   window.activateWindow();
@@ -113,6 +125,7 @@ int main(int argc, char* argv[]) {
       {"fine-tune.png", fineTune},
       {"front-panel-2x.png", scaledTwice},
       {"front-panel-focus.png", focusOnSine},
+      {"front-panel-notice.png", limitedAmplitude},
   };
   bool ok = true;
   for (const auto& s : shots) ok = shoot(out.filePath(QString::fromLatin1(s.file)), s.shot) && ok;

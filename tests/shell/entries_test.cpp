@@ -1,8 +1,13 @@
+#include <QAccessible>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStatusBar>
+#include <functional>
 
 #include "front_panel_fixture.h"
 #include "panel/image_widget.h"
+#include "shell/status_notice.h"
 
 namespace fgx01 {
 
@@ -174,6 +179,204 @@ TEST_F(EntriesTest, UnreadableAmplitudeKeepsTheValueButStillSchedulesTheApply) {
   EXPECT_EQ(state().amplitudeSetting, 5);
   EXPECT_TRUE(window->Edit7->isHidden());
   EXPECT_TRUE(window->engine().Timer8().isActive());
+}
+
+// The four readout entries: the readout that opens one, its edit box, and the readout's text
+// while nothing has changed (Sine at 1 kHz, 5 Vpp, 0 V).
+struct ReadoutEntry {
+  const char* name;
+  ImageWidget* TForm1::*readout;
+  QLineEdit* TForm1::*edit;
+  const char* readoutText;
+};
+
+const ReadoutEntry kFrequencyEntry{"Frequency", &TForm1::Image5, &TForm1::Edit1,
+                                   "1000.00 Hz       "};
+const ReadoutEntry kAmplitudeEntry{"Amplitude", &TForm1::Image8, &TForm1::Edit7, "5.00  "};
+const ReadoutEntry kOffsetEntry{"Offset", &TForm1::Image7, &TForm1::Edit6, "0.00  "};
+const ReadoutEntry kRmsEntry{"Rms", &TForm1::Image2, &TForm1::Edit8, "1.77"};
+
+// A window with the keyboard focus, Sine on at 1 kHz, and nothing sent since.
+class EntryRules : public FrontPanelTest {
+ protected:
+  void startActive() {
+    startConnected();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    click(window->GrSpeedButton11);
+    bus.writes.clear();
+  }
+
+  // Opens the entry and types text without Enter; the offset entry gets the focus by a click.
+  QLineEdit* openAndType(const ReadoutEntry& entry, const QString& text) {
+    click(window.get()->*entry.readout);
+    QLineEdit* edit = window.get()->*entry.edit;
+    if (!edit->hasFocus()) click(edit);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    return edit;
+  }
+
+  // The entry is closed, its readout shows what it showed, and nothing was stored or is due.
+  void expectCancelled(const ReadoutEntry& entry, QLineEdit* edit) {
+    EXPECT_TRUE(edit->isHidden()) << entry.name;
+    EXPECT_FALSE((window.get()->*entry.readout)->isHidden()) << entry.name;
+    EXPECT_EQ((window.get()->*entry.readout)->lastText(), entry.readoutText) << entry.name;
+    EXPECT_EQ(state().frequencySetting, 1000);
+    EXPECT_EQ(state().amplitudeSetting, 5);
+    EXPECT_EQ(state().offsetCode, 127);
+    EXPECT_FALSE(window->engine().Timer8().isActive()) << entry.name << ": nothing is due";
+    EXPECT_TRUE(bus.writes.empty()) << entry.name;
+    EXPECT_TRUE(window->statusNotice()->notice().isEmpty()) << entry.name;
+  }
+};
+
+class EscapeCancels : public EntryRules, public ::testing::WithParamInterface<ReadoutEntry> {};
+
+TEST_P(EscapeCancels, TheEntryAndRestoresTheReadout) {
+  const ReadoutEntry& entry = GetParam();
+  startActive();
+  QLineEdit* edit = openAndType(entry, "2");
+  ASSERT_TRUE(edit->isVisible());
+  QTest::keyClick(edit, Qt::Key_Escape);
+  expectCancelled(entry, edit);
+  QTest::qWait(1100);
+  EXPECT_TRUE(bus.writes.empty()) << "not a second later either";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EscapeCancels,
+                         ::testing::Values(kFrequencyEntry, kAmplitudeEntry, kOffsetEntry,
+                                           kRmsEntry),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FocusLossCase {
+  const char* name;
+  std::function<void(TForm1&)> leave;
+};
+
+void PrintTo(const FocusLossCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FocusLeavingAnEntry : public EntryRules,
+                            public ::testing::WithParamInterface<FocusLossCase> {};
+
+TEST_P(FocusLeavingAnEntry, CancelsItAsEscapeDoes) {
+  startActive();
+  for (const ReadoutEntry& entry : {kFrequencyEntry, kAmplitudeEntry, kOffsetEntry, kRmsEntry}) {
+    QLineEdit* edit = openAndType(entry, "2");
+    ASSERT_TRUE(edit->hasFocus()) << entry.name;
+    GetParam().leave(*window);
+    expectCancelled(entry, edit);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FocusLeavingAnEntry,
+    ::testing::Values(
+        FocusLossCase{"Tab",
+                      [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        FocusLossCase{"ClickOnTheStatusBar",
+                      [](TForm1& w) { QTest::mouseClick(w.statusBar(), Qt::LeftButton); }},
+        FocusLossCase{"ClickOnTheOutputGroup",
+                      [](TForm1& w) {
+                        QTest::mouseClick(w.GroupBox3, Qt::LeftButton, Qt::NoModifier,
+                                          QPoint(100, 12));
+                      }},
+        FocusLossCase{"AnotherWindow",
+                      [](TForm1&) {
+                        auto* other = new QWidget;
+                        other->setAttribute(Qt::WA_DeleteOnClose);
+                        other->show();
+                        other->activateWindow();
+                        EXPECT_TRUE(QTest::qWaitForWindowActive(other));
+                        other->close();
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The panel showed one frequency while the generator ran another: a button pressed beside an open
+// entry sends what the readout shows again.
+TEST_F(EntryRules, AButtonPressedBesideAnOpenEntryGoesWithTheValueOnShow) {
+  startActive();
+  QLineEdit* edit = openAndType(kFrequencyEntry, "999");
+  click(window->GrSpeedButton13);
+  EXPECT_TRUE(edit->isHidden());
+  EXPECT_EQ(window->Image5->lastText(), "1000.00 Hz       ");
+  EXPECT_EQ(state().frequencySetting, 1000);
+  ASSERT_FALSE(bus.writes.empty());
+  EXPECT_EQ(reports().front(), kOneKilohertz);
+}
+
+struct NoticeCase {
+  const char* name;
+  ReadoutEntry entry;
+  QToolButton* TForm1::*range;  // pressed first, or null for "1kHz"
+  const char* typed;
+  const char* notice;  // empty: taken as typed, nothing to tell
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+  *out << c.entry.name << " \"" << c.typed << '"';
+}
+
+class EntryNotice : public EntryRules, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(EntryNotice, SaysWhyInTheStatusBarAndToScreenReaders) {
+  const NoticeCase& c = GetParam();
+  startActive();
+  if (c.range != nullptr) click(window.get()->*c.range);
+  QLineEdit* edit = openAndType(c.entry, QString::fromUtf8(c.typed));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(edit->isHidden());
+  StatusNotice* notice = window->statusNotice();
+  EXPECT_EQ(notice->notice(), QString::fromUtf8(c.notice));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+            QString::fromUtf8(c.notice));
+  EXPECT_TRUE(dialogs.boxes.empty()) << "no box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryNotice,
+    ::testing::Values(NoticeCase{"FrequencyAbove", kFrequencyEntry, nullptr, "5000",
+                                 "5000 Hz is outside the 1 kHz range (100\u20131000 Hz)"},
+                      NoticeCase{"FrequencyBelow", kFrequencyEntry, nullptr, "99.99",
+                                 "99.99 Hz is outside the 1 kHz range (100\u20131000 Hz)"},
+                      NoticeCase{"FrequencyInKilohertz", kFrequencyEntry, &TForm1::GrSpeedButton3,
+                                 "2000", "2000 kHz is outside the 1 MHz range (100\u20131000 kHz)"},
+                      NoticeCase{"FrequencyNotANumber", kFrequencyEntry, nullptr, "abc",
+                                 "\"abc\" is not a number: the frequency stays 1000.00 Hz"},
+                      NoticeCase{"FrequencyTaken", kFrequencyEntry, nullptr, "550", ""},
+                      NoticeCase{"FrequencyEmpty", kFrequencyEntry, nullptr, "", ""},
+                      NoticeCase{"AmplitudeAbove", kAmplitudeEntry, nullptr, "25",
+                                 "25 Vpp is outside 0.2\u201310 Vpp: set to 10.00 Vpp"},
+                      NoticeCase{"AmplitudeBelow", kAmplitudeEntry, nullptr, "0",
+                                 "0 Vpp is outside 0.2\u201310 Vpp: set to 0.20 Vpp"},
+                      NoticeCase{"AmplitudeNotANumber", kAmplitudeEntry, nullptr, "abc",
+                                 "\"abc\" is not a number: the amplitude stays 5.00 Vpp"},
+                      NoticeCase{"AmplitudeTaken", kAmplitudeEntry, nullptr, "7.25", ""},
+                      NoticeCase{"RmsAbove", kRmsEntry, nullptr, "5",
+                                 "5 V RMS is 14.14 Vpp, outside 0.2\u201310 Vpp: set to 10.00 "
+                                 "Vpp"},
+                      NoticeCase{"RmsNotANumber", kRmsEntry, nullptr, "1,2,3",
+                                 "\"1,2,3\" is not a number: the amplitude stays 5.00 Vpp"},
+                      NoticeCase{"OffsetAbove", kOffsetEntry, nullptr, "3",
+                                 "3 V is outside -2.5 to +2.5 V: set to 2.50 V"},
+                      NoticeCase{"OffsetBelow", kOffsetEntry, nullptr, "-4",
+                                 "-4 V is outside -2.5 to +2.5 V: set to -2.50 V"},
+                      NoticeCase{"OffsetNotANumber", kOffsetEntry, nullptr, "x1",
+                                 "\"x1\" is not a number: the offset stays 0.00 V"},
+                      NoticeCase{"OffsetTaken", kOffsetEntry, nullptr, "1.25", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryRules, ANoticeGoesWhenTheNextEntryOpens) {
+  startActive();
+  QLineEdit* edit = openAndType(kAmplitudeEntry, "25");
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_FALSE(window->statusNotice()->notice().isEmpty());
+  click(window->Image5);
+  EXPECT_TRUE(window->statusNotice()->notice().isEmpty());
 }
 
 struct SweepFieldsCase {

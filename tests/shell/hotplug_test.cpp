@@ -17,7 +17,7 @@ Bytes sine1k() {
   return frequencyReport(0x20, 0x76, 0x05);
 }
 
-// The indication says text, whole, inside the menu bar.
+// The indication says text, whole, inside the status bar.
 void expectShown(const QLabel* status, const char* text) {
   EXPECT_EQ(status->text(), text);
   EXPECT_TRUE(status->isVisible()) << text;

@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <cstdlib>
+#include <filesystem>
 
+#include "../support/other_user.h"
 #include "front_panel_fixture.h"
 #include "shell/connection_status.h"
 #include "shell/settings_file.h"
+#include "shell/status_notice.h"
 
 namespace fgx01 {
 
@@ -211,6 +215,112 @@ TEST_P(UnusableSettingsFile, IsNamedInABoxAndTheDefaultsApply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnusableSettingsFile, ::testing::Values("fifo", "folder"));
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<QString, QString>>& settingsMessages() {
+  static std::vector<std::pair<QString, QString>> messages;
+  return messages;
+}
+
+void keepSettingsMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (QString::fromLatin1(context.category) == "fgx01.settings") {
+    settingsMessages().emplace_back(QString::fromLatin1(context.category), text);
+  }
+}
+
+struct UnwritableSettingsCase {
+  const char* name;
+  bool readOnlyFolder;
+  bool readOnlyFile;
+  // The reason in the notice; %1 stands for the settings folder. Empty: no notice at all.
+  const char* reason;
+};
+
+void PrintTo(const UnwritableSettingsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnwritableSettingsAtStart : public FrontPanelTest,
+                                  public ::testing::WithParamInterface<UnwritableSettingsCase> {
+ protected:
+  // Starts the window and compares what it tells with `expected`; false with a line on stderr
+  // for whatever differs.
+  bool toldAsExpected(const QString& expected) {
+    settingsMessages().clear();
+    const QtMessageHandler earlier = qInstallMessageHandler(keepSettingsMessage);
+    start();
+    qInstallMessageHandler(earlier);
+    const QString notice = window->statusNotice()->notice();
+    const bool noticeRight = notice == expected;
+    const bool logRight = expected.isEmpty() ? settingsMessages().empty()
+                                             : settingsMessages().size() == 1 &&
+                                                   settingsMessages()[0].second == expected;
+    if (!noticeRight) std::fprintf(stderr, "notice: %s\n", qPrintable(notice));
+    if (!logRight) std::fprintf(stderr, "%zu lines on fgx01.settings\n", settingsMessages().size());
+    if (!dialogs.boxes.empty())
+      std::fprintf(stderr, "a box: %s\n", qPrintable(dialogs.boxes[0].text));
+    return noticeRight && logRight && dialogs.boxes.empty() && window->skinNumber() == 3;
+  }
+};
+
+// As a user whom the permissions bind (root is not bound): the notice comes once, in the status
+// bar and on the fgx01.settings category, with the path and the system's reason, and no box
+// waits for anyone. Run as root, the check runs in a fresh process of this program (a window in a
+// forked copy of a process with threads could wait forever on a lock), which drops to the other
+// user first.
+TEST_P(UnwritableSettingsAtStart, IsToldOnceWithoutABox) {
+  const UnwritableSettingsCase& c = GetParam();
+  writeIni(folders, "[Menu]\nSkin=3\n");
+  const QString path = iniPath(folders);
+  const QString reason = QString::fromUtf8(c.reason);
+  const QString expected =
+      reason.isEmpty() ? QString()
+                       : "Settings will not be stored: " + path + " cannot be written (" +
+                             (reason.contains("%1") ? reason.arg(folders.settings) : reason) + ")";
+  if (c.readOnlyFile) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+  }
+  if (c.readOnlyFolder) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.settings).constData(), 0555), 0);
+  }
+  if (!canSwitchUser()) {
+    EXPECT_TRUE(toldAsExpected(expected));
+    return;
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        namespace fs = std::filesystem;
+        const fs::path top = folder.path().toStdString();
+        bool given = ::lchown(top.c_str(), kOtherUser, kOtherGroup) == 0;
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+          given = ::lchown(entry.path().c_str(), kOtherUser, kOtherGroup) == 0 && given;
+        }
+        const bool dropped = given && ::setgroups(0, nullptr) == 0 &&
+                             ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) == 0 &&
+                             ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+        const bool told = dropped && toldAsExpected(expected);
+        // This process's own folder goes with it; the temporary folder's owner cannot do that.
+        ::chmod(QFile::encodeName(folders.settings).constData(), 0755);
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+        std::_Exit(told ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "expected notice: " << expected.toStdString();
+  ::chmod(QFile::encodeName(folders.settings).constData(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableSettingsAtStart,
+    ::testing::Values(UnwritableSettingsCase{"ReadOnlyFile", false, true, "Permission denied"},
+                      UnwritableSettingsCase{"ReadOnlyFolder", true, false,
+                                             "the folder %1: Permission denied"},
+                      UnwritableSettingsCase{"Writable", false, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
