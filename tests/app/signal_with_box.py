@@ -103,7 +103,11 @@ class SignalWithBox(unittest.TestCase):
         lines = errors.splitlines()
         told = [line for line in lines if line.startswith("fgx01: ")]
         logged = [line for line in lines if line.startswith("fgx01.settings: ")]
-        for where in (told, logged):
+        # Told once at start, without a box; then the close's own failure, once each way.
+        self.assertEqual(len(logged), 2, errors)
+        self.assertEqual(logged[0], "fgx01.settings: Settings will not be stored: " + path +
+                         " cannot be written (Permission denied)")
+        for where in (told, logged[1:]):
             self.assertEqual(len(where), 1, errors)
             self.assertIn(path, where[0])
             self.assertTrue(where[0].endswith(": Permission denied"), errors)
