@@ -258,6 +258,41 @@ class ScreenReaderView(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.tree.has(entry, p.STATE_SHOWING), ACTION_SECONDS))
         self.assertEqual(entry.queryText().getText(0, -1), "5.00")
 
+    def status(self):
+        """The connection state: the label in the window's status bar that has a description."""
+        p = self.pyatspi
+        bars = [node for node in self.tree.walk() if node.getRole() == p.ROLE_STATUS_BAR]
+        self.assertEqual(len(bars), 1, "one status bar")
+        labels = [node for node in self.tree.walk(bars[0])
+                  if node.getRole() == p.ROLE_LABEL and node.description]
+        self.assertEqual(len(labels), 1, [node.name for node in labels])
+        return labels[0]
+
+    def test_the_connection_state_is_in_the_status_bar_and_its_changes_are_announced(self):
+        state = self.status()
+        self.assertEqual(state.name, "FGX01 connected")
+        self.assertIn("Connected at", state.description)
+
+        announced = []
+        listener = self.atspi.EventListener.new(
+            lambda event: announced.append(event.source.name if event.source else None))
+        listener.register("object:property-change:accessible-name")
+        self.addCleanup(listener.deregister, "object:property-change:accessible-name")
+        # Pulled out: the next write fails, and the link notices.
+        with open(self.program.capture + ".unplugged", "w"):
+            pass
+        self.tree.do(self.tree.find(self.pyatspi.ROLE_RADIO_BUTTON, "Sine"), "press")
+        from gi.repository import GLib  # pylint: disable=import-outside-toplevel
+        events = GLib.MainContext.default()
+
+        def heard():
+            while events.iteration(False):
+                pass
+            return "FGX01 disconnected" in announced
+
+        self.assertTrue(wait_for(heard, ACTION_SECONDS), f"announced: {announced}")
+        self.assertEqual(self.status().name, "FGX01 disconnected")
+
 
 if __name__ == "__main__":
     running_program.PROGRAM = sys.argv.pop(1)
