@@ -20,6 +20,8 @@ void TForm1::buildStatusBar() {
   bar->addWidget(statusNotice_, 1);
   connectionStatus_ = new QLabel(bar);
   connectionStatus_->setObjectName(QStringLiteral("connectionStatus"));
+  // Without the size grip nothing keeps the text off the window's right edge.
+  connectionStatus_->setContentsMargins(0, 0, 4, 0);
   bar->addPermanentWidget(connectionStatus_);
   link_.setListener([this] { showConnection(); });
   showConnection();
