@@ -47,6 +47,13 @@ class FrontPanelTest : public ::testing::Test {
 
   void plugGenerator() { bus.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01}); }
 
+  // A generator that this user may not open, as without the udev rule.
+  void plugGeneratorWithoutAccess() {
+    plugGenerator();
+    bus.failOpen("/dev/hidraw2", HidAccess::Write, "Permission denied");
+    bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
+  }
+
   void start() {
     window = buildFrontPanel(link, folders);
     window->show();

@@ -136,9 +136,7 @@ TEST_F(HotplugTest, AGeneratorPluggedInWhileTheStartBoxIsOpenEndsTheDemonstratio
 }
 
 TEST_F(HotplugTest, AGeneratorWithoutAccessRightsIsShownWithTheHint) {
-  plugGenerator();
-  bus.failOpen("/dev/hidraw2", HidAccess::Write, "Permission denied");
-  bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
+  plugGeneratorWithoutAccess();
   start();
   runStartupTicks();
   expectShown(window->connectionStatus(), "FGX01 found, no access");

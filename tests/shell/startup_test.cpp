@@ -68,9 +68,7 @@ TEST_F(StartupTest, WithGeneratorNothingIsSentBeforeTheFirstClick) {
 }
 
 TEST_F(StartupTest, GeneratorThatCannotBeOpenedIsExplainedAndRunsInDemoMode) {
-  plugGenerator();
-  bus.failOpen("/dev/hidraw2", HidAccess::Write, "Permission denied");
-  bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
+  plugGeneratorWithoutAccess();
   start();
   waitForProbe();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -86,9 +84,7 @@ TEST_F(StartupTest, GeneratorThatCannotBeOpenedIsExplainedAndRunsInDemoMode) {
 // The box and the connection's details send the user to what the package installs: the help
 // topic by its title and the manual page.
 TEST_F(StartupTest, NoAccessNamesTheHelpTopicAndTheManualPage) {
-  plugGenerator();
-  bus.failOpen("/dev/hidraw2", HidAccess::Write, "Permission denied");
-  bus.failOpen("/dev/hidraw2", HidAccess::Read, "Permission denied");
+  plugGeneratorWithoutAccess();
   start();
   waitForProbe();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
