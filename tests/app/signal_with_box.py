@@ -80,15 +80,18 @@ class SignalWithBox(unittest.TestCase):
             settings.write("[Menu]\nSkin=2\n")
         os.chmod(path, 0o444)
         start = end_with_the_test
+        executable = PROGRAM
         if os.geteuid() == 0:
             for folder, _, names in os.walk(self.home):
                 for name in [folder] + [os.path.join(folder, name) for name in names]:
                     os.chown(name, OTHER_USER, OTHER_USER)
             start = as_other_user
+            executable = self.copy_for_everyone(PROGRAM)
         environment = dict(self.environment, QT_LOGGING_RULES="fgx01.settings=true")
-        program = subprocess.Popen([PROGRAM, "--virtual-device", os.path.join(self.home, "r.bin")],
-                                   env=environment, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True, preexec_fn=start)
+        capture = os.path.join(self.home, "r.bin")
+        program = subprocess.Popen([executable, "--virtual-device", capture], env=environment,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=start)
         self.addCleanup(program.stderr.close)
         self.addCleanup(program.kill)
         time.sleep(3)  # past the start-up probe, no box open
@@ -114,6 +117,14 @@ class SignalWithBox(unittest.TestCase):
         self.assertIn("Unable to write to " + path + ": ", told[0])
         with open(path) as settings:
             self.assertEqual(settings.read(), "[Menu]\nSkin=2\n")
+
+    def copy_for_everyone(self, path):
+        """A copy of the program that the other user may run: the build may lie in a folder only
+        its owner can enter (a clone made with mktemp -d)."""
+        folder = tempfile.mkdtemp(prefix="fgx01-program-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        return shutil.copy2(path, folder)
 
 
 def as_other_user():
