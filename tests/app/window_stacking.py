@@ -7,6 +7,7 @@ front of it.
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import running_program
@@ -44,13 +45,18 @@ class WindowStacking(unittest.TestCase):
         self.display = Display()
         self.addCleanup(self.display.close)
         self.run_on_display = dict(os.environ, DISPLAY=self.display.name)
+        said = tempfile.TemporaryFile(mode="w+")
+        self.addCleanup(said.close)
         manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.run_on_display,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   stdin=subprocess.DEVNULL, stdout=said, stderr=said,
                                    preexec_fn=end_with_the_test)
         self.addCleanup(manager.wait, 10)
         self.addCleanup(manager.terminate)
-        self.assertTrue(wait_for(lambda: self.window_manager_running(), 20),
-                        "openbox did not start")
+        if not wait_for(lambda: self.window_manager_running() or manager.poll() is not None, 60):
+            self.fail("openbox did not start in 60 s")
+        if manager.poll() is not None:
+            said.seek(0)
+            self.fail(f"openbox ended with status {manager.returncode}:\n{said.read()}")
         self.program = RunningProgram({"DISPLAY": self.display.name, "QT_QPA_PLATFORM": "xcb"})
         self.addCleanup(self.program.close)
 
