@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QSlider>
 #include <utility>
 
 #include "panel/image_widget.h"
 #include "panel/readout_accessible.h"
+#include "shell/menu_item_accessible.h"
 
 namespace fgx01 {
 
@@ -114,6 +116,9 @@ QAccessibleInterface* panelAccessible(const QString& className, QObject* object)
     if (auto* button = qobject_cast<QAbstractButton*>(object)) {
       return new OneOfManyAccessible(button);
     }
+  }
+  if (auto* action = qobject_cast<QAction*>(object)) {
+    return MenuItemAccessible::wanted(action) ? new MenuItemAccessible(action) : nullptr;
   }
   if (object->property(kScaledSlider).toBool()) {
     if (auto* slider = qobject_cast<QSlider*>(object)) return new ScaledSliderAccessible(slider);

@@ -2,6 +2,7 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleTextInterface>
 #include <QAccessibleValueInterface>
+#include <QAction>
 #include <QMenu>
 #include <functional>
 #include <set>
@@ -257,9 +258,11 @@ TEST_F(AccessiblePanelTest, NamesHaveNoBlanksAtTheirEndsAndTheApplyButtonsSayWha
   std::vector<QAccessibleInterface*> named;
   for (QWidget* shown : std::initializer_list<QWidget*>{window.get(), &fineTune}) {
     for (QWidget* child : shown->findChildren<QWidget*>()) {
-      // Menus keep the system's own captions, trailing blank included, and Qt names their items
-      // from the caption.
-      if (qobject_cast<QMenu*>(child) == nullptr) named.push_back(accessibleOf(child));
+      named.push_back(accessibleOf(child));
+      // A menu's items, among them "1: Dark gray", whose caption keeps the system's blank.
+      if (qobject_cast<QMenu*>(child) == nullptr) continue;
+      QAccessibleInterface* menu = accessibleOf(child);
+      for (int i = 0; i < menu->childCount(); ++i) named.push_back(menu->child(i));
     }
   }
   for (QAccessibleInterface* control : named) {
@@ -274,6 +277,33 @@ TEST_F(AccessiblePanelTest, NamesHaveNoBlanksAtTheirEndsAndTheApplyButtonsSayWha
     applyNames.insert(name);
   }
   EXPECT_EQ(applyNames.size(), 3u);
+}
+
+// The first skin's caption keeps its trailing blank on screen; the item is read without it, and
+// reads and acts as every other item of the menu does.
+TEST_F(AccessiblePanelTest, TheFirstSkinItemIsReadWithoutItsBlankAndActsAsAClickDoes) {
+  startConnected();
+  QAction* first = window->SkinItems[0];
+  EXPECT_EQ(first->text(), "&1: Dark gray ");
+  QAccessibleInterface* menu = accessibleOf(window->Skins);
+  ASSERT_EQ(menu->childCount(), static_cast<int>(window->SkinItems.size()));
+  QAccessibleInterface* item = menu->child(0);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->object(), first);
+  EXPECT_EQ(menu->indexOfChild(item), 0);
+  EXPECT_EQ(item->parent(), menu);
+  EXPECT_EQ(item->text(QAccessible::Name), "1: Dark gray");
+  EXPECT_EQ(item->role(), QAccessible::MenuItem);
+  EXPECT_EQ(menu->child(1)->text(QAccessible::Name), "2: Dark brown");
+
+  window->SkinItems[2]->trigger();
+  ASSERT_EQ(window->skinNumber(), 3);
+  EXPECT_TRUE(item->state().checkable);
+  EXPECT_FALSE(item->state().checked);
+  ASSERT_NE(item->actionInterface(), nullptr);
+  item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(window->skinNumber(), 1);
+  EXPECT_TRUE(item->state().checked);
 }
 
 }  // namespace
