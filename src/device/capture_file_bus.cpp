@@ -6,12 +6,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace fgx01 {
 
+namespace {
+
+// A relative name is taken against the folder current at the start: the file is opened again on
+// every reconnect, and the same file must be meant then.
+std::string absoluteName(const std::string& filePath) {
+  std::error_code failed;
+  std::filesystem::path absolute = std::filesystem::absolute(filePath, failed);
+  return failed ? filePath : absolute.string();
+}
+
+}  // namespace
+
 CaptureFileBus::CaptureFileBus(std::string filePath)
-    : filePath_(std::move(filePath)), unpluggedMarker_(filePath_ + ".unplugged") {}
+    : filePath_(absoluteName(filePath)), unpluggedMarker_(filePath_ + ".unplugged") {}
 
 bool CaptureFileBus::unplugged() const {
   struct stat status {};

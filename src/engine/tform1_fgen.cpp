@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -66,9 +65,8 @@ bool TForm1_fgen::deviceOpen() {
   return link_.deviceOpen();
 }
 
-void TForm1_fgen::FormClose(const QString& programFolder) {
+void TForm1_fgen::FormClose() {
   commands_.sendCloseCommand();
-  QDir::setCurrent(programFolder);
 }
 
 void TForm1_fgen::Timer8Timer() {

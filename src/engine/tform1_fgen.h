@@ -48,8 +48,9 @@ class TForm1_fgen : public QObject {
   // frequency packet then the level packet, the output on or off as the panel has it. A pending
   // deferred apply is taken along.
   void sendPanelState();
-  // Program exit: the close command, then back to the program folder.
-  void FormClose(const QString& programFolder);
+  // Program exit: the close command. The current folder is left as it is: relative names given
+  // at the start are taken against it.
+  void FormClose();
 
   // The apply step.
   void Timer8Timer();

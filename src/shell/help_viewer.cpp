@@ -50,14 +50,14 @@ QString helpTopicPage(std::optional<int> contextId) {
 }
 
 void startHelp(const QString& programFolder, std::optional<int> contextId) {
+  // The help file by its full name: the process's current folder is no one's to change, since
+  // relative names given at the start are taken against it.
   const QString infoFolder = QDir(programFolder).filePath(QString::fromLatin1(kHelpFolder));
-  QDir::setCurrent(infoFolder);
   QStringList viewerArguments;
   if (contextId) viewerArguments << QStringLiteral("-c") << QString::number(*contextId);
-  viewerArguments << QString::fromLatin1(kHelpFile);
+  viewerArguments << QDir(infoFolder).filePath(QString::fromLatin1(kHelpFile));
   const bool started =
       start(QStringLiteral("xchm"), viewerArguments) || startBrowser(infoFolder, contextId);
-  QDir::setCurrent(programFolder);
   // The user asked for the help, so a box may say why none comes.
   if (!started) {
     userDialogs().warning(QApplication::activeWindow(), QStringLiteral("FGX01"),

@@ -177,7 +177,7 @@ void TForm1::FormClose() {
   // loop, in which these timers would otherwise go on.
   emit closeSequenceStarted();
   stopEveryTimer();
-  engine_->FormClose(folders_.program);
+  engine_->FormClose();
   // Closed by a signal or a logout, the boxes have ended: the text goes to stderr, and the
   // settings file's own report to the diagnostics.
   if (const Result<void> stored = storeSettings(); !stored) {

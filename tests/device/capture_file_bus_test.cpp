@@ -186,6 +186,31 @@ TEST_F(CaptureFileBusTest, WhileUnpluggedNothingIsListedOrOpenedAndAFailedWriteM
   EXPECT_FALSE(bus.pulledOut(*used)) << "closed";
 }
 
+// A reconnect opens the file again by its name: a relative name still means the file in the
+// folder that was current at the start, wherever the current folder is by then.
+TEST_F(CaptureFileBusTest, ARelativeNameKeepsMeaningTheFileInTheFolderOfTheStart) {
+  const fs::path started = fs::current_path();
+  const fs::path later = dir_ / "later";
+  fs::create_directory(later);
+  fs::current_path(dir_);
+  CaptureFileBus bus("capture.bin");
+  fs::current_path(later);
+  const std::vector<HidInterfaceInfo> found = bus.enumerate();
+  const Result<HidBus::Handle> handle = found.size() == 1
+                                            ? bus.open(found[0].path, HidAccess::Write)
+                                            : Result<HidBus::Handle>(Failure{"not listed"});
+  const std::array<std::uint8_t, 3> bytes{1, 2, 3};
+  const bool written = handle && static_cast<bool>(bus.write(*handle, bytes.data(), bytes.size()));
+  if (handle) bus.close(*handle);
+  fs::current_path(started);
+
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(fs::path(found[0].path), dir_ / "capture.bin");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(contents(dir_ / "capture.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(later / "capture.bin"));
+}
+
 // ---- Capture paths that are no regular files ----
 
 struct SpecialCaptureCase {

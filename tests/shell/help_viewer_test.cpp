@@ -60,6 +60,13 @@ class HelpViewerTest : public ::testing::Test {
   QString infoFolder() const { return canonical(programDir.path() + "/Info"); }
   QString pagesFolder() const { return programDir.path() + "/Info/html"; }
   QString currentFolder() const { return canonical(QDir::currentPath()); }
+  // By its full name, since the viewer starts in whatever folder is current.
+  void expectTheHelpFile(const QString& argument) const {
+    const QFileInfo file(argument);
+    EXPECT_TRUE(file.isAbsolute()) << argument.toStdString();
+    EXPECT_EQ(canonical(file.path()), infoFolder());
+    EXPECT_EQ(file.fileName(), "FGX01.chm");
+  }
 
   QTemporaryDir programDir;
   QTemporaryDir elsewhere;
@@ -74,23 +81,24 @@ TEST_F(HelpViewerTest, ContentsStartsXchmWithTheHelpFileInTheInfoFolder) {
   startHelp(programFolder);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, "xchm");
-  EXPECT_EQ(starts[0].arguments, QStringList{"FGX01.chm"});
-  EXPECT_EQ(canonical(starts[0].folder), infoFolder());
+  ASSERT_EQ(starts[0].arguments.size(), 1);
+  expectTheHelpFile(starts[0].arguments[0]);
 }
 
 TEST_F(HelpViewerTest, AContextIdOpensItsTopic) {
   startHelp(programFolder, 120);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, "xchm");
-  EXPECT_EQ(starts[0].arguments, (QStringList{"-c", "120", "FGX01.chm"}));
-  EXPECT_EQ(canonical(starts[0].folder), infoFolder());
+  ASSERT_EQ(starts[0].arguments.size(), 3);
+  EXPECT_EQ(starts[0].arguments.mid(0, 2), (QStringList{"-c", "120"}));
+  expectTheHelpFile(starts[0].arguments[2]);
 }
 
 TEST_F(HelpViewerTest, TheWaveSequenceTopicIsContext120) {
   EXPECT_EQ(kWaveSequenceHelpContext, 120);
 }
 
-TEST_F(HelpViewerTest, TheProgramFolderIsCurrentAfterwardsWhateverWasBefore) {
+TEST_F(HelpViewerTest, TheCurrentFolderStaysAsItWas) {
   struct Case {
     const char* name;
     std::set<QString> available;
@@ -107,7 +115,9 @@ TEST_F(HelpViewerTest, TheProgramFolderIsCurrentAfterwardsWhateverWasBefore) {
     available = c.available;
     QDir::setCurrent(elsewhere.path());
     startHelp(programFolder, c.context);
-    EXPECT_EQ(currentFolder(), canonical(programDir.path()));
+    EXPECT_EQ(currentFolder(), canonical(elsewhere.path()));
+    for (const Start& started : starts)
+      EXPECT_EQ(canonical(started.folder), canonical(elsewhere.path()));
   }
 }
 
@@ -163,7 +173,7 @@ TEST_P(NoHelpViewer, ABoxSaysWhichPackageToInstall) {
   EXPECT_TRUE(text.contains("package \"xchm\"")) << text.toStdString();
   EXPECT_TRUE(text.contains("sudo apt install xchm")) << text.toStdString();
   EXPECT_TRUE(text.contains(QDir(programFolder).filePath("Info/FGX01.chm"))) << text.toStdString();
-  EXPECT_EQ(currentFolder(), canonical(programDir.path()));
+  EXPECT_EQ(currentFolder(), canonical(elsewhere.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, NoHelpViewer,
@@ -178,7 +188,7 @@ TEST_F(HelpViewerTest, AMissingInfoFolderStillStartsTheViewerAndReturns) {
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, "xchm");
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_EQ(currentFolder(), canonical(programDir.path()));
+  EXPECT_EQ(currentFolder(), canonical(elsewhere.path()));
 }
 
 TEST_F(HelpViewerTest, WithTheRealStarterAndNoViewerOnThePathABoxSaysWhatToInstall) {
@@ -190,7 +200,7 @@ TEST_F(HelpViewerTest, WithTheRealStarterAndNoViewerOnThePathABoxSaysWhatToInsta
   qputenv("PATH", path);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.boxes[0].text.contains("sudo apt install xchm"));
-  EXPECT_EQ(currentFolder(), canonical(programDir.path()));
+  EXPECT_EQ(currentFolder(), canonical(elsewhere.path()));
 }
 
 // The help file as the build compiled it into the "Info" folder below the program folder.

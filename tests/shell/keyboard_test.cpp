@@ -205,8 +205,8 @@ TEST_P(HelpKey, OpensTheTopicOfTheActiveWindow) {
   ASSERT_NO_FATAL_FAILURE(activate(active));
   pressKey(active, Qt::Key_F1);
   ASSERT_EQ(helpStarts.size(), 1u);
-  EXPECT_EQ(helpStarts[0],
-            (QStringList{"-c", QString::number(GetParam().topic), QString(kHelpFile)}));
+  EXPECT_EQ(helpStarts[0], (QStringList{"-c", QString::number(GetParam().topic),
+                                        folders.program + "Info/" + QString(kHelpFile)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HelpKey,

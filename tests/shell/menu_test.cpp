@@ -43,11 +43,6 @@ class MenuTest : public FrontPanelTest {
   std::vector<Start> starts;
 };
 
-QString withoutTrailingSlash(QString path) {
-  while (path.endsWith('/') && path.size() > 1) path.chop(1);
-  return path;
-}
-
 TEST_F(MenuTest, NeutralSkinIsStoredAsSevenAndTickedAfterARestart) {
   startConnected();
   EXPECT_EQ(caption(window->SkinItems[6]), "8: Neutral");
@@ -75,14 +70,16 @@ TEST_F(MenuTest, NoSkinRestoresThePlainLook) {
   EXPECT_EQ(window->skinNumber(), 8);
 }
 
-TEST_F(MenuTest, ContentsStartsTheViewerInInfoAndReturnsToTheProgramFolder) {
+// The help file by its full name; the current folder, against which relative names given at the
+// start are taken, stays as it was.
+TEST_F(MenuTest, ContentsStartsTheViewerOnTheHelpFileInInfoAndLeavesTheCurrentFolder) {
   startConnected();
   window->Contents->trigger();
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, "xchm");
-  EXPECT_EQ(starts[0].arguments, QStringList{"FGX01.chm"});
-  EXPECT_EQ(starts[0].folder, folders.program + "Info");
-  EXPECT_EQ(withoutTrailingSlash(QDir::currentPath()), withoutTrailingSlash(folders.program));
+  EXPECT_EQ(starts[0].arguments, QStringList{folders.program + "Info/FGX01.chm"});
+  EXPECT_EQ(starts[0].folder, originalFolder);
+  EXPECT_EQ(QDir::currentPath(), originalFolder);
 }
 
 TEST_F(MenuTest, WaveSequenceHelpOpensTopic120) {
@@ -92,8 +89,7 @@ TEST_F(MenuTest, WaveSequenceHelpOpensTopic120) {
   EXPECT_TRUE(window->Form900->isVisible());
   emit window->Form900->helpRequested();
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].arguments, (QStringList{"-c", "120", "FGX01.chm"}));
-  EXPECT_EQ(starts[0].folder, folders.program + "Info");
+  EXPECT_EQ(starts[0].arguments, (QStringList{"-c", "120", folders.program + "Info/FGX01.chm"}));
 }
 
 TEST_F(MenuTest, AboutShowsTheModalBox) {
