@@ -19,6 +19,7 @@ from signal_with_box import Display
 
 STARTUP_SECONDS = 30
 ACTION_SECONDS = 10
+LISTENER_SECONDS = 3
 
 
 def level_state(sent):
@@ -278,10 +279,6 @@ class ScreenReaderView(unittest.TestCase):
             lambda event: announced.append(event.source.name if event.source else None))
         listener.register("object:property-change:accessible-name")
         self.addCleanup(listener.deregister, "object:property-change:accessible-name")
-        # Pulled out: the next write fails, and the link notices.
-        with open(self.program.capture + ".unplugged", "w"):
-            pass
-        self.tree.do(self.tree.find(self.pyatspi.ROLE_RADIO_BUTTON, "Sine"), "press")
         from gi.repository import GLib  # pylint: disable=import-outside-toplevel
         events = GLib.MainContext.default()
 
@@ -290,6 +287,13 @@ class ScreenReaderView(unittest.TestCase):
                 pass
             return "FGX01 disconnected" in announced
 
+        # The registry tells the program of the new listener on its own time; a program that
+        # does not know of it yet sends nothing.
+        wait_for(lambda: heard() and False, LISTENER_SECONDS)
+        # Pulled out: the next write fails, and the link notices.
+        with open(self.program.capture + ".unplugged", "w"):
+            pass
+        self.tree.do(self.tree.find(self.pyatspi.ROLE_RADIO_BUTTON, "Sine"), "press")
         self.assertTrue(wait_for(heard, ACTION_SECONDS), f"announced: {announced}")
         self.assertEqual(self.status().name, "FGX01 disconnected")
 
