@@ -1,7 +1,5 @@
 #include "engine/entry_messages.h"
 
-#include <array>
-
 #include "core/number_format.h"
 #include "engine/frequency_range.h"
 #include "engine/generator_limits.h"
@@ -10,9 +8,6 @@ namespace fgx01 {
 
 namespace {
 
-// By range code - 1, as the range buttons read.
-constexpr std::array<const char*, 8> kRangeNames = {"0.05 Hz", "0.5 Hz", "10 Hz",   "100 Hz",
-                                                    "1 kHz",   "10 kHz", "100 kHz", "1 MHz"};
 const char* const kDash = "\u2013";
 
 std::string unitOf(const FrequencyRange& range) {
@@ -38,8 +33,7 @@ std::string frequencyOutsideRangeMessage(std::string_view typed, int rangeCode,
   const FrequencyRange* range = frequencyRange(rangeCode);
   if (range == nullptr) return {};
   const std::string unit = unitOf(*range);
-  return std::string(typed) + " " + unit + " is outside the " +
-         kRangeNames[static_cast<std::size_t>(rangeCode - 1)] + " range (" +
+  return std::string(typed) + " " + unit + " is outside the " + range->spokenName + " range (" +
          generalFormat(range->minimum, decimalSeparator) + kDash +
          generalFormat(range->maximum, decimalSeparator) + " " + unit + ")";
 }

@@ -13,6 +13,7 @@ enum class HertzConversion { DivideBy1000, Unchanged, MultiplyBy1000 };
 struct FrequencyRange {
   int code;
   const char* buttonCaption;
+  const char* spokenName;  // the range as a sentence or a screen reader names it
   const char* unitText;
   double minimum;
   double maximum;
@@ -25,14 +26,14 @@ inline constexpr int kHighestRangeCode = 8;
 
 // Indexed by range code - 1.
 inline constexpr std::array<FrequencyRange, 8> kFrequencyRanges{{
-    {1, "0.05Hz", " mHz    ", 5, 50, 3, HertzConversion::DivideBy1000},
-    {2, "0.5Hz", " Hz       ", 0.05, 0.5, 5, HertzConversion::Unchanged},
-    {3, "10Hz", " Hz       ", 1, 10, 4, HertzConversion::Unchanged},
-    {4, "100Hz", " Hz       ", 10, 100, 3, HertzConversion::Unchanged},
-    {5, "1kHz", " Hz       ", 100, 1000, 2, HertzConversion::Unchanged},
-    {6, "10k", " Hz       ", 1000, 10000, 1, HertzConversion::Unchanged},
-    {7, "100k", " kHz       ", 10, 100, 3, HertzConversion::MultiplyBy1000},
-    {8, "1M", " kHz       ", 100, 1000, 2, HertzConversion::MultiplyBy1000},
+    {1, "0.05Hz", "0.05 Hz", " mHz    ", 5, 50, 3, HertzConversion::DivideBy1000},
+    {2, "0.5Hz", "0.5 Hz", " Hz       ", 0.05, 0.5, 5, HertzConversion::Unchanged},
+    {3, "10Hz", "10 Hz", " Hz       ", 1, 10, 4, HertzConversion::Unchanged},
+    {4, "100Hz", "100 Hz", " Hz       ", 10, 100, 3, HertzConversion::Unchanged},
+    {5, "1kHz", "1 kHz", " Hz       ", 100, 1000, 2, HertzConversion::Unchanged},
+    {6, "10k", "10 kHz", " Hz       ", 1000, 10000, 1, HertzConversion::Unchanged},
+    {7, "100k", "100 kHz", " kHz       ", 10, 100, 3, HertzConversion::MultiplyBy1000},
+    {8, "1M", "1 MHz", " kHz       ", 100, 1000, 2, HertzConversion::MultiplyBy1000},
 }};
 
 // The row of a range code; codes outside 1..8 give nullptr.

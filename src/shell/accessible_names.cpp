@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include "engine/frequency_range.h"
 #include "panel/image_widget.h"
 #include "shell/tform1.h"
 
@@ -32,13 +33,14 @@ void TForm1::nameControls() {
        QStringLiteral("Frequency sweep between the start and stop frequencies"));
   const struct {
     QToolButton* button;
-    const char* range;
-  } ranges[] = {{GrSpeedButton3, "1 MHz"},  {GrSpeedButton4, "100 kHz"}, {GrSpeedButton5, "10 kHz"},
-                {GrSpeedButton6, "1 kHz"},  {GrSpeedButton7, "100 Hz"},  {GrSpeedButton8, "10 Hz"},
-                {GrSpeedButton9, "0.5 Hz"}, {GrSpeedButton10, "0.05 Hz"}};
+    int rangeCode;
+  } ranges[] = {{GrSpeedButton3, 8}, {GrSpeedButton4, 7}, {GrSpeedButton5, 6},
+                {GrSpeedButton6, 5}, {GrSpeedButton7, 4}, {GrSpeedButton8, 3},
+                {GrSpeedButton9, 2}, {GrSpeedButton10, 1}};
   for (const auto& r : ranges) {
-    name(r.button, QStringLiteral("%1 range").arg(QLatin1String(r.range)),
-         QStringLiteral("Frequency range up to %1").arg(QLatin1String(r.range)));
+    const QString range = QLatin1String(frequencyRange(r.rangeCode)->spokenName);
+    name(r.button, QStringLiteral("%1 range").arg(range),
+         QStringLiteral("Frequency range up to %1").arg(range));
   }
 
   Image5->setReadoutName(QStringLiteral("Frequency"));
