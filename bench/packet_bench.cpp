@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/frequency_programming.h"
-#include "engine/generator_packets.h"
-#include "engine/level_calibration.h"
+#include "generator/frequency_programming.h"
+#include "generator/generator_packets.h"
+#include "generator/level_calibration.h"
 
 namespace fgx01 {
 

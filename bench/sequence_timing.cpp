@@ -15,7 +15,7 @@
 #include "shell/tform1.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 using namespace fgx01;
 

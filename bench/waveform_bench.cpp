@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "panel/preview_curve.h"
+#include "preview/preview_curve.h"
 #include "waveforms/laske.h"
 
 namespace fgx01 {

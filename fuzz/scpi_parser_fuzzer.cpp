@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "scpi/scpi_numbers.h"
-#include "scpi/scpi_parser.h"
-#include "scpi/scpi_status.h"
+#include "scpi_protocol/scpi_numbers.h"
+#include "scpi_protocol/scpi_parser.h"
+#include "scpi_protocol/scpi_status.h"
 
 using namespace fgx01::scpi;
 

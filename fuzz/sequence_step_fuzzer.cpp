@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/generator_limits.h"
+#include "generator/generator_limits.h"
 #include "waveforms/sequence_step.h"
 
 using namespace fgx01;

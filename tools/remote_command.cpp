@@ -11,7 +11,7 @@
 
 #include "core/nearest.h"
 #include "core/number_text.h"
-#include "engine/generator_limits.h"
+#include "generator/generator_limits.h"
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 

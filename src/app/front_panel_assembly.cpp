@@ -4,21 +4,21 @@
 #include <QFile>
 
 #include "device/hid_link.h"
-#include "device/hotplug_watcher.h"
 #include "engine/tform1_fgen.h"
-#include "engine/tform8.h"
-#include "remote/fgx200_poller.h"
+#include "hotplug/hotplug_watcher.h"
 #include "remote/remote_blocks.h"
-#include "remote/tformx1.h"
 #include "scpi/scpi_service.h"
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
 #include "shell/panel_presets.h"
 #include "shell/preset_commands.h"
 #include "shell/preset_menu.h"
-#include "waveforms/library_loader.h"
-#include "waveforms/sweep_toggle.h"
-#include "waveforms/tform900.h"
+#include "windows/fgx200_poller.h"
+#include "windows/library_loader.h"
+#include "windows/sweep_toggle.h"
+#include "windows/tform8.h"
+#include "windows/tform900.h"
+#include "windows/tformx1.h"
 
 namespace fgx01 {
 

@@ -11,9 +11,9 @@
 #include "core/diagnostics.h"
 #include "device/capture_file_bus.h"
 #include "device/hid_link.h"
-#include "device/hidapi_bus.h"
-#include "device/hotplug_watcher.h"
 #include "device/queued_hid_bus.h"
+#include "hidapi/hidapi_bus.h"
+#include "hotplug/hotplug_watcher.h"
 
 namespace fgx01 {
 

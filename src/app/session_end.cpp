@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "panel/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 namespace fgx01 {
 

@@ -10,11 +10,11 @@
 #include <cmath>
 
 #include "core/nearest.h"
-#include "engine/generator_limits.h"
-#include "engine/slider_positions.h"
-#include "panel/image_widget.h"
-#include "panel/preview_curve.h"
+#include "generator/generator_limits.h"
+#include "generator/slider_positions.h"
+#include "preview/preview_curve.h"
 #include "waveforms/laske.h"
+#include "widgets/image_widget.h"
 
 using namespace fgx01;
 

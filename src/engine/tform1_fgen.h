@@ -6,11 +6,11 @@
 #include <string>
 
 #include "device/hid_link.h"
-#include "engine/frequency_range.h"
 #include "engine/front_panel_controls.h"
-#include "engine/generator_commands.h"
-#include "engine/generator_state.h"
-#include "engine/sweep_mode_switch.h"
+#include "generator/frequency_range.h"
+#include "generator/generator_commands.h"
+#include "generator/generator_state.h"
+#include "generator/sweep_mode_switch.h"
 #include "waveforms/waveform_tables.h"
 
 class QLineEdit;

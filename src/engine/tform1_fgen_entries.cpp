@@ -10,12 +10,12 @@
 
 #include "core/number_format.h"
 #include "core/number_text.h"
-#include "engine/entry_messages.h"
-#include "engine/generator_limits.h"
-#include "engine/readout_texts.h"
-#include "engine/slider_positions.h"
 #include "engine/tform1_fgen.h"
-#include "panel/image_widget.h"
+#include "generator/entry_messages.h"
+#include "generator/generator_limits.h"
+#include "generator/readout_texts.h"
+#include "generator/slider_positions.h"
+#include "widgets/image_widget.h"
 
 using namespace fgx01;
 

@@ -3,9 +3,9 @@
 #include <QWidget>
 
 #include "core/number_format.h"
-#include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
-#include "panel/image_widget.h"
+#include "generator/readout_texts.h"
+#include "widgets/image_widget.h"
 
 using namespace fgx01;
 

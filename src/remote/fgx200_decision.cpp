@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "engine/front_panel_actions.h"
-#include "engine/readout_texts.h"
+#include "generator/front_panel_actions.h"
+#include "generator/readout_texts.h"
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 #include "remote/shared_block.h"

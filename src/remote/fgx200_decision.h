@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/waveform_kind.h"
+#include "generator/waveform_kind.h"
 
 namespace fgx01 {
 

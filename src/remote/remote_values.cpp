@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/frequency_range.h"
-#include "engine/generator_limits.h"
+#include "generator/frequency_range.h"
+#include "generator/generator_limits.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "scpi/peer_address.h"
-#include "scpi/socket_owner.h"
+#include "scpi_protocol/peer_address.h"
+#include "scpi_protocol/socket_owner.h"
 
 namespace fgx01 {
 

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "scpi/peer_address.h"
+#include "scpi_protocol/peer_address.h"
 
 namespace fgx01 {
 

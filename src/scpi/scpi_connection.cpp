@@ -6,8 +6,8 @@
 
 #include "device/hid_link.h"
 #include "scpi/scpi_instrument.h"
-#include "scpi/scpi_numbers.h"
-#include "scpi/scpi_parser.h"
+#include "scpi_protocol/scpi_numbers.h"
+#include "scpi_protocol/scpi_parser.h"
 
 namespace fgx01 {
 

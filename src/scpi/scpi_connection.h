@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "scpi/client_socket.h"
-#include "scpi/scpi_command.h"
-#include "scpi/scpi_status.h"
+#include "scpi_protocol/scpi_command.h"
+#include "scpi_protocol/scpi_status.h"
 
 namespace fgx01 {
 

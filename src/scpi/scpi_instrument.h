@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/waveform_kind.h"
-#include "scpi/scpi_parser.h"
-#include "scpi/scpi_status.h"
+#include "generator/waveform_kind.h"
+#include "scpi_protocol/scpi_parser.h"
+#include "scpi_protocol/scpi_status.h"
 
 class TForm1;
 

@@ -2,8 +2,8 @@
 
 #include <QAction>
 
-#include "panel/user_dialogs.h"
 #include "shell/tform1.h"
+#include "widgets/user_dialogs.h"
 
 namespace fgx01 {
 

@@ -7,7 +7,7 @@
 #include "core/result.h"
 #include "scpi/scpi_instrument.h"
 #include "scpi/scpi_server.h"
-#include "shell/preset_store.h"
+#include "settings/preset_store.h"
 
 class TForm1;
 

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "panel/user_dialogs.h"
-#include "shell/window_placement.h"
+#include "widgets/user_dialogs.h"
+#include "widgets/window_placement.h"
 
 using namespace fgx01;
 

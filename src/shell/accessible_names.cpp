@@ -5,9 +5,9 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "engine/frequency_range.h"
-#include "panel/image_widget.h"
+#include "generator/frequency_range.h"
 #include "shell/tform1.h"
+#include "widgets/image_widget.h"
 
 using namespace fgx01;
 

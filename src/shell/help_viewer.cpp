@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "panel/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 namespace fgx01 {
 

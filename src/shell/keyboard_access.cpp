@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/tform1_fgen.h"
-#include "engine/tform8.h"
-#include "panel/image_widget.h"
 #include "shell/help_viewer.h"
 #include "shell/tform1.h"
-#include "waveforms/tform900.h"
+#include "widgets/image_widget.h"
+#include "windows/tform8.h"
+#include "windows/tform900.h"
 
 using namespace fgx01;
 

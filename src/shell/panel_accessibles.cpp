@@ -7,9 +7,9 @@
 #include <QSlider>
 #include <utility>
 
-#include "panel/image_widget.h"
-#include "panel/readout_accessible.h"
 #include "shell/menu_item_accessible.h"
+#include "widgets/image_widget.h"
+#include "widgets/readout_accessible.h"
 
 namespace fgx01 {
 

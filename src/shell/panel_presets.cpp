@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include "engine/generator_limits.h"
-#include "engine/generator_state.h"
-#include "engine/readout_texts.h"
 #include "engine/tform1_fgen.h"
+#include "generator/generator_limits.h"
+#include "generator/generator_state.h"
+#include "generator/readout_texts.h"
 #include "shell/tform1.h"
 
 namespace fgx01 {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/result.h"
-#include "shell/panel_preset.h"
-#include "shell/preset_store.h"
+#include "settings/panel_preset.h"
+#include "settings/preset_store.h"
 
 class TForm1;
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/diagnostics.h"
-#include "panel/captured_dialogs.h"
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 #include "remote/shared_block.h"
 #include "shell/panel_presets.h"
+#include "widgets/captured_dialogs.h"
 
 namespace fgx01 {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "panel/user_dialogs.h"
 #include "shell/panel_presets.h"
 #include "shell/tform1.h"
+#include "widgets/user_dialogs.h"
 
 namespace fgx01 {
 

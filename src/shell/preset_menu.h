@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "shell/preset_store.h"
+#include "settings/preset_store.h"
 
 class QAction;
 class QMenu;

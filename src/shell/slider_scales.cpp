@@ -1,11 +1,11 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "engine/frequency_range.h"
-#include "engine/generator_limits.h"
-#include "engine/readout_texts.h"
-#include "engine/slider_positions.h"
 #include "engine/tform1_fgen.h"
+#include "generator/frequency_range.h"
+#include "generator/generator_limits.h"
+#include "generator/readout_texts.h"
+#include "generator/slider_positions.h"
 #include "shell/panel_accessibles.h"
 #include "shell/tform1.h"
 

@@ -18,17 +18,17 @@
 
 #include "core/number_format.h"
 #include "engine/tform1_fgen.h"
-#include "engine/tform8.h"
-#include "panel/image_widget.h"
+#include "settings/settings_file.h"
 #include "shell/about_box.h"
 #include "shell/entry_guard.h"
 #include "shell/help_viewer.h"
 #include "shell/panel_accessibles.h"
 #include "shell/panel_text.h"
-#include "shell/settings_file.h"
-#include "shell/window_placement.h"
-#include "waveforms/sweep_toggle.h"
-#include "waveforms/tform900.h"
+#include "widgets/image_widget.h"
+#include "widgets/window_placement.h"
+#include "windows/sweep_toggle.h"
+#include "windows/tform8.h"
+#include "windows/tform900.h"
 
 using namespace fgx01;
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/result.h"
-#include "engine/front_panel_actions.h"
 #include "engine/front_panel_controls.h"
+#include "generator/front_panel_actions.h"
 #include "shell/program_folders.h"
 
 namespace fgx01 {

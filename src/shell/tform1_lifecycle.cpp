@@ -5,19 +5,19 @@
 #include <QScreen>
 #include <vector>
 
-#include "core/log_categories.h"
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
-#include "engine/tform8.h"
-#include "panel/user_dialogs.h"
-#include "remote/fgx200_poller.h"
-#include "remote/tformx1.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "shell/settings_not_stored.h"
 #include "shell/skins.h"
 #include "shell/tform1.h"
-#include "shell/window_placement.h"
-#include "waveforms/tform900.h"
+#include "widgets/log_categories.h"
+#include "widgets/user_dialogs.h"
+#include "widgets/window_placement.h"
+#include "windows/fgx200_poller.h"
+#include "windows/tform8.h"
+#include "windows/tform900.h"
+#include "windows/tformx1.h"
 
 using namespace fgx01;
 

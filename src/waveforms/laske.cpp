@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/nearest.h"
-#include "engine/generator_limits.h"
+#include "generator/generator_limits.h"
 
 namespace fgx01 {
 

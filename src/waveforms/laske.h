@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/generator_state.h"
+#include "generator/generator_state.h"
 #include "waveforms/waveform_tables.h"
 
 namespace fgx01 {

@@ -5,7 +5,7 @@
 
 #include "core/nearest.h"
 #include "core/number_text.h"
-#include "engine/generator_limits.h"
+#include "generator/generator_limits.h"
 
 namespace fgx01 {
 

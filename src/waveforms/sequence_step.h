@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/frequency_range.h"
+#include "generator/frequency_range.h"
 
 namespace fgx01 {
 

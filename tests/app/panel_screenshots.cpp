@@ -14,11 +14,11 @@
 
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
-#include "engine/tform8.h"
-#include "panel/image_widget.h"
 #include "shell/tform1.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
+#include "widgets/image_widget.h"
+#include "windows/tform8.h"
 
 using namespace fgx01;
 

@@ -13,11 +13,11 @@
 #include "app/generator_connection.h"
 #include "device/capture_file_bus.h"
 #include "device/hid_link.h"
-#include "panel/image_widget.h"
 #include "support/expected_frame.h"
 #include "support/held_writes_bus.h"
 #include "support/recording_dialogs.h"
 #include "support/writer_deliveries.h"
+#include "widgets/image_widget.h"
 
 namespace fgx01 {
 

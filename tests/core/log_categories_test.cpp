@@ -1,4 +1,4 @@
-#include "core/log_categories.h"
+#include "widgets/log_categories.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "device/hid_link.h"
 #include "remote/private_folder.h"
 #include "remote/shared_block.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 #include "support/recording_hid_bus.h"
 #include "waveforms/library_file.h"
 

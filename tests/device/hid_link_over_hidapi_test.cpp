@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "device/hid_link.h"
-#include "device/hidapi_bus.h"
 #include "fake_hidapi_fixture.h"
+#include "hidapi/hidapi_bus.h"
 #include "support/expected_frame.h"
 #include "support/fake_hidapi.h"
 #include "support/recorded_reports.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/hidapi_bus.h"
 #include "fake_hidapi_fixture.h"
+#include "hidapi/hidapi_bus.h"
 #include "support/expected_frame.h"
 #include "support/fake_hidapi.h"
 #include "support/recorded_reports.h"

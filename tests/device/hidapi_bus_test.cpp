@@ -1,4 +1,4 @@
-#include "device/hidapi_bus.h"
+#include "hidapi/hidapi_bus.h"
 
 #include <gtest/gtest.h>
 

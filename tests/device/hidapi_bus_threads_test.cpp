@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "device/hidapi_bus.h"
 #include "fake_hidapi_fixture.h"
+#include "hidapi/hidapi_bus.h"
 #include "support/fake_hidapi.h"
 
 namespace fgx01 {

@@ -1,4 +1,4 @@
-#include "device/hotplug_poll.h"
+#include "hotplug/hotplug_poll.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device/hotplug_watcher.h"
+#include "hotplug/hotplug_watcher.h"
 #include "support/recording_hid_bus.h"
 
 namespace fgx01 {

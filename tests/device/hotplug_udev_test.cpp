@@ -1,4 +1,4 @@
-#include "device/hotplug_udev.h"
+#include "hotplug/hotplug_udev.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "device/hotplug_poll.h"
-#include "device/hotplug_watcher.h"
+#include "hotplug/hotplug_poll.h"
+#include "hotplug/hotplug_watcher.h"
 #include "support/recording_hid_bus.h"
 
 namespace fgx01 {

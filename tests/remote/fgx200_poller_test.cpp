@@ -1,4 +1,4 @@
-#include "remote/fgx200_poller.h"
+#include "windows/fgx200_poller.h"
 
 #include <gtest/gtest.h>
 

@@ -13,12 +13,12 @@
 
 #include "fake_poll_clock.h"
 #include "private_folder.h"
-#include "remote/fgx200_poller.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
-#include "remote/tformx1.h"
 #include "support/fake_front_panel_actions.h"
 #include "support/recording_dialogs.h"
+#include "windows/fgx200_poller.h"
+#include "windows/tformx1.h"
 
 namespace fgx01 {
 

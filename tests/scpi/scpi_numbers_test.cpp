@@ -1,4 +1,4 @@
-#include "scpi/scpi_numbers.h"
+#include "scpi_protocol/scpi_numbers.h"
 
 #include <gtest/gtest.h>
 

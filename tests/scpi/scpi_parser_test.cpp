@@ -1,4 +1,4 @@
-#include "scpi/scpi_parser.h"
+#include "scpi_protocol/scpi_parser.h"
 
 #include <gtest/gtest.h>
 

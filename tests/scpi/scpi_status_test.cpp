@@ -1,4 +1,4 @@
-#include "scpi/scpi_status.h"
+#include "scpi_protocol/scpi_status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scpi/socket_owner.h"
+#include "scpi_protocol/socket_owner.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <set>
 
-#include "engine/tform8.h"
 #include "front_panel_fixture.h"
+#include "windows/tform8.h"
 
 namespace fgx01 {
 

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "front_panel_fixture.h"
-#include "panel/image_widget.h"
 #include "shell/status_notice.h"
+#include "widgets/image_widget.h"
 
 namespace fgx01 {
 

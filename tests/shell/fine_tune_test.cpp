@@ -1,5 +1,5 @@
-#include "engine/tform8.h"
 #include "front_panel_fixture.h"
+#include "windows/tform8.h"
 
 namespace fgx01 {
 

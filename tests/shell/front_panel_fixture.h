@@ -20,12 +20,12 @@
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
-#include "engine/tform8.h"
-#include "panel/image_widget.h"
 #include "shell/tform1.h"
 #include "support/expected_frame.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
+#include "widgets/image_widget.h"
+#include "windows/tform8.h"
 
 namespace fgx01 {
 

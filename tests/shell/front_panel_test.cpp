@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "front_panel_fixture.h"
-#include "panel/image_widget.h"
+#include "widgets/image_widget.h"
 
 namespace fgx01 {
 

@@ -5,12 +5,12 @@
 #include <functional>
 #include <set>
 
-#include "engine/tform8.h"
 #include "front_panel_fixture.h"
 #include "keyboard_steps.h"
+#include "settings/settings_file.h"
 #include "shell/help_viewer.h"
-#include "shell/settings_file.h"
-#include "waveforms/tform900.h"
+#include "windows/tform8.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

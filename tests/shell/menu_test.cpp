@@ -8,7 +8,7 @@
 #include "shell/about_box.h"
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

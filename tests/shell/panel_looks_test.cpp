@@ -11,7 +11,7 @@
 
 #include "front_panel_fixture.h"
 #include "shell/skins.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

@@ -16,14 +16,14 @@
 
 #include "app/front_panel_assembly.h"
 #include "core/number_text.h"
-#include "engine/frequency_range.h"
 #include "engine/tform1_fgen.h"
-#include "panel/image_widget.h"
-#include "remote/fgx200_poller.h"
+#include "generator/frequency_range.h"
 #include "remote/remote_blocks.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
-#include "remote/tformx1.h"
+#include "widgets/image_widget.h"
+#include "windows/fgx200_poller.h"
+#include "windows/tformx1.h"
 
 namespace fgx01 {
 

@@ -13,12 +13,12 @@
 
 #include "core/nearest.h"
 #include "core/number_text.h"
-#include "engine/frequency_programming.h"
-#include "engine/frequency_range.h"
-#include "engine/generator_state.h"
-#include "engine/level_calibration.h"
-#include "panel/image_widget.h"
+#include "generator/frequency_programming.h"
+#include "generator/frequency_range.h"
+#include "generator/generator_state.h"
+#include "generator/level_calibration.h"
 #include "shell/tform1.h"
+#include "widgets/image_widget.h"
 
 namespace fgx01 {
 

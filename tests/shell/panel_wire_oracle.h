@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/waveform_kind.h"
+#include "generator/waveform_kind.h"
 
 class TForm1;
 

@@ -6,7 +6,7 @@
 
 #include "remote/remote_slots.h"
 #include "remote_panel_fixture.h"
-#include "shell/preset_store.h"
+#include "settings/preset_store.h"
 #include "support/recorded_reports.h"
 
 namespace fgx01 {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "front_panel_fixture.h"
-#include "shell/preset_store.h"
+#include "settings/preset_store.h"
 
 namespace fgx01 {
 

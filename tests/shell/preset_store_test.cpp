@@ -1,4 +1,4 @@
-#include "shell/preset_store.h"
+#include "settings/preset_store.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

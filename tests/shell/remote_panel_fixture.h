@@ -6,9 +6,9 @@
 
 #include "app/front_panel_assembly.h"
 #include "front_panel_fixture.h"
-#include "remote/fgx200_poller.h"
 #include "remote/remote_blocks.h"
-#include "remote/tformx1.h"
+#include "windows/fgx200_poller.h"
+#include "windows/tformx1.h"
 
 namespace fgx01 {
 

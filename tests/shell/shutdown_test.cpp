@@ -6,8 +6,8 @@
 
 #include "app/front_panel_assembly.h"
 #include "remote_panel_fixture.h"
-#include "shell/settings_file.h"
-#include "waveforms/tform900.h"
+#include "settings/settings_file.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

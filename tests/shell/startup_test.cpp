@@ -7,8 +7,8 @@
 
 #include "../support/other_user.h"
 #include "front_panel_fixture.h"
+#include "settings/settings_file.h"
 #include "shell/connection_status.h"
-#include "shell/settings_file.h"
 #include "shell/status_notice.h"
 
 namespace fgx01 {

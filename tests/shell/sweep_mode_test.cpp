@@ -1,5 +1,5 @@
 #include "front_panel_fixture.h"
-#include "waveforms/sweep_toggle.h"
+#include "windows/sweep_toggle.h"
 
 namespace fgx01 {
 

@@ -10,7 +10,7 @@
 #include "front_panel_fixture.h"
 #include "keyboard_steps.h"
 #include "shell/help_viewer.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

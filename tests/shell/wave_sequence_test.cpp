@@ -6,7 +6,7 @@
 #include <QTextBlock>
 
 #include "front_panel_fixture.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

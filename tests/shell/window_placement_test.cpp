@@ -1,4 +1,4 @@
-#include "shell/window_placement.h"
+#include "widgets/window_placement.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "front_panel_fixture.h"
-#include "shell/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace fgx01 {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/front_panel_actions.h"
+#include "generator/front_panel_actions.h"
 
 namespace fgx01 {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "panel/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 namespace fgx01 {
 

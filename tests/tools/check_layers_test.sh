@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check-layers accepts the source tree as it is and refuses each planted fault: an upward
-# include, Qt in a Qt-free library, a header that belongs to no library, a cycle of links.
+# include (and with it two folders that include each other), Qt in a Qt-free library, a header
+# that belongs to no library, a cycle of links, a file outside its library's folder.
 set -euo pipefail
 top=$1
 work=$(mktemp -d)
@@ -32,10 +33,11 @@ fresh
 sed -i '1a #include "shell/tform1.h"' "$work/src/engine/tform1_fgen.cpp"
 expect_fault "an include of the main window in the engine object" \
   "engine/tform1_fgen.cpp (fgx01_engine) includes shell/tform1.h (fgx01_shell)"
+expect_fault "two folders that include each other" "folders engine/ and shell/ include each other"
 
 fresh
-sed -i '1a #include "waveforms/tform900.h"' "$work/src/remote/remote_values.h"
-expect_fault "an include of a window in a Qt-free header" "remote/remote_values.h (fgx01_core)"
+sed -i '1a #include "windows/tform900.h"' "$work/src/remote/remote_values.h"
+expect_fault "an include of a window in a Qt-free header" "remote/remote_values.h (fgx01_remote)"
 
 fresh
 sed -i '1a #include <QString>' "$work/src/core/nearest.cpp"
@@ -46,7 +48,13 @@ printf '#pragma once\n' >"$work/src/engine/stray.h"
 expect_fault "a header of no library" "engine/stray.h: belongs to no library"
 
 fresh
-printf 'target_link_libraries(fgx01_widgets PUBLIC fgx01_shell)\n' >>"$work/src/panel/CMakeLists.txt"
+printf 'target_link_libraries(fgx01_widgets PUBLIC fgx01_shell)\n' >>"$work/src/widgets/CMakeLists.txt"
 expect_fault "a cycle of links" "libraries link in a cycle"
+
+fresh
+printf '#include "generator/stray.h"\n' >"$work/src/generator/stray.cpp"
+printf 'target_sources(fgx01_core PRIVATE ../generator/stray.cpp)\n' >>"$work/src/core/CMakeLists.txt"
+expect_fault "a file of one library in another's folder" \
+  "generator/stray.cpp (fgx01_core) is not in core/, the folder of its library"
 
 echo "check-layers: every planted fault was found"

@@ -1,4 +1,4 @@
-#include "waveforms/library_loader.h"
+#include "windows/library_loader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,11 +83,13 @@ TEST_F(LibraryLoaderTest, NameWithoutFolderIsLookedUpInLib) {
   EXPECT_EQ(QDir::currentPath(), before);
 }
 
-TEST_F(LibraryLoaderTest, LibIsTheCurrentFolderDuringTheCallAndRestoredAfter) {
+// The current folder is the whole program's: a load finds lib by its full name and leaves the
+// current folder alone, even while its box is open.
+TEST_F(LibraryLoaderTest, CurrentFolderIsLeftAloneEvenDuringTheBox) {
   write(lib + "/bad.lib", "0\r\n5-\r\n255\r\n");
   EXPECT_TRUE(load(QStringLiteral("bad.lib")));
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.currentAtWarning, QFileInfo(lib).canonicalFilePath());
+  EXPECT_EQ(dialogs.currentAtWarning, before);
   EXPECT_EQ(QDir::currentPath(), before);
 }
 

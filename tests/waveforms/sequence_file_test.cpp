@@ -11,7 +11,7 @@
 
 #include "shell/front_panel_fixture.h"
 #include "support/deadline.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

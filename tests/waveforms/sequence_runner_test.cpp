@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/fake_front_panel_actions.h"
-#include "waveforms/tform900.h"
+#include "windows/tform900.h"
 
 namespace fgx01 {
 

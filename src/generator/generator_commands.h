@@ -1,0 +1,50 @@
+#pragma once
+
+#include "device/hid_link.h"
+#include "generator/generator_packets.h"
+#include "generator/generator_state.h"
+
+namespace fgx01 {
+
+// Builds the command packets from the generator state and hands them to the link. Level and
+// frequency packets go out only while demonstration mode is off and the device is open; the
+// close command always goes out.
+class GeneratorCommands {
+ public:
+  GeneratorCommands(GeneratorState& state, HidLink& link);
+
+  // False also once the close command has gone out: the generator hears nothing after it.
+  bool maySend() const;
+
+  // Sends the level image, its flag bytes refreshed from the state first.
+  void Button1Click();
+  // Computes and sends the frequency packet. When the generator's output is a square and the new
+  // frequency is above what a square may have (the next level packet changes the waveform, as
+  // when a sweep takes over from the square), the output is switched off first, so that the
+  // generator never holds a square above 100 kHz, not even between two packets.
+  void Button2Click();
+  // Recomputes the level image from the state and trims, then sends it through Button1Click.
+  void asetus();
+  // Tells the generator the program is closing. It is the last thing the generator gets.
+  void sendCloseCommand();
+  bool closed() const { return closed_; }
+
+  // A packet was due while nothing could be sent (no generator open yet, or demonstration): the
+  // generator has not heard the panel's latest state. Cleared once the whole state is sent.
+  bool heldBack() const { return heldBack_; }
+  void noteHeldBack() {
+    if (!closed_) heldBack_ = true;
+  }
+  void clearHeldBack() { heldBack_ = false; }
+
+ private:
+  GeneratorState& state_;
+  HidLink& link_;
+  bool closed_ = false;
+  // The level packet the generator holds, as last written.
+  LevelPacket lastLevel_{};
+  bool levelWritten_ = false;
+  bool heldBack_ = false;
+};
+
+}  // namespace fgx01

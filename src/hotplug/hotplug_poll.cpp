@@ -1,0 +1,56 @@
+#include "hotplug/hotplug_poll.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace fgx01 {
+
+BusPollWatcher::BusPollWatcher(HidBus& bus, std::chrono::milliseconds interval) : bus_(bus) {
+  timer_.setInterval(interval);
+  timer_.setTimerType(Qt::CoarseTimer);
+  connect(&timer_, &QTimer::timeout, this, &BusPollWatcher::poll);
+}
+
+BusPollWatcher::BusPollWatcher(HidBus& bus, const QString& folder,
+                               std::chrono::milliseconds fallbackInterval)
+    : BusPollWatcher(bus, fallbackInterval) {
+  if (folderWatch_.addPath(folder)) {
+    folder_ = folder;
+    connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, this, &BusPollWatcher::poll);
+  }
+}
+
+void BusPollWatcher::start() {
+  known_ = listedPaths();
+  started_ = true;
+  if (folder_.isEmpty()) timer_.start();
+}
+
+void BusPollWatcher::forget(const std::string& path) {
+  if (!started_) return;
+  known_.erase(path);
+  QMetaObject::invokeMethod(this, &BusPollWatcher::poll, Qt::QueuedConnection);
+}
+
+std::set<std::string> BusPollWatcher::listedPaths() const {
+  std::set<std::string> paths;
+  for (const HidInterfaceInfo& info : bus_.enumerate()) paths.insert(info.path);
+  return paths;
+}
+
+void BusPollWatcher::poll() {
+  std::set<std::string> listed = listedPaths();
+  std::vector<std::string> removed;
+  std::set_difference(known_.begin(), known_.end(), listed.begin(), listed.end(),
+                      std::back_inserter(removed));
+  const bool added = !std::includes(known_.begin(), known_.end(), listed.begin(), listed.end());
+  known_ = std::move(listed);
+  // Removals first: a generator that came back on another node between two ticks loses its old
+  // handles before the search finds the new node.
+  for (const std::string& path : removed) emit interfaceRemoved(QByteArray::fromStdString(path));
+  if (added) emit interfaceAdded();
+}
+
+}  // namespace fgx01

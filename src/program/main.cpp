@@ -1,0 +1,193 @@
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/front_panel_assembly.h"
+#include "app/generator_connection.h"
+#include "app/session_end.h"
+#include "app/unix_signals.h"
+#include "device/capture_file_bus.h"
+#include "remote/remote_blocks.h"
+#include "scpi/scpi_service.h"
+#include "widgets/log_categories.h"
+#include "widgets/user_dialogs.h"
+
+using namespace fgx01;
+
+namespace {
+
+struct Options {
+  std::optional<QString> virtualDevice;
+  std::optional<QString> scpi;  // ADDR:PORT
+};
+
+constexpr const char* kScpiDefault = "127.0.0.1:5025";
+
+// "--scpi" takes its ADDR:PORT optionally ("--scpi", "--scpi ADDR:PORT", "--scpi=ADDR:PORT"),
+// which the parser cannot express: the argument is rewritten into an option that takes a value.
+QStringList withScpiValue(const QStringList& arguments) {
+  QStringList out;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QStringLiteral("--scpi")) {
+      const bool valueFollows = i + 1 < arguments.size() && !arguments[i + 1].startsWith('-');
+      out << QStringLiteral("--scpi-at")
+          << (valueFollows ? arguments[++i] : QString::fromLatin1(kScpiDefault));
+    } else if (argument.startsWith(QStringLiteral("--scpi="))) {
+      out << QStringLiteral("--scpi-at") << argument.mid(7);
+    } else {
+      out << argument;
+    }
+  }
+  return out;
+}
+
+// "ADDR:PORT" (the address may be in brackets for IPv6); false when it is not one.
+bool splitEndpoint(const QString& text, QHostAddress& address, quint16& port) {
+  const qsizetype colon = text.lastIndexOf(':');
+  if (colon <= 0) return false;
+  QString host = text.left(colon);
+  if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
+  bool ok = false;
+  const uint number = text.mid(colon + 1).toUInt(&ok);
+  if (!ok || number > 65535 || !address.setAddress(host)) return false;
+  port = static_cast<quint16>(number);
+  return true;
+}
+
+// Read before any window exists, so that --help and --version work without a display.
+Options parseArguments(int argc, char* argv[]) {
+  QCoreApplication arguments(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("fgx01"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(FGX01_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Front panel of the Brastel FGX01 USB function generator."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption virtualDevice(
+      QStringLiteral("virtual-device"),
+      QStringLiteral("Act as if a generator were connected: append every 65-byte report the "
+                     "program sends to <file> instead of searching the USB bus. While "
+                     "<file>.unplugged exists, the generator counts as pulled out."),
+      QStringLiteral("file"));
+  parser.addOption(virtualDevice);
+  const QCommandLineOption scpiShown(
+      QStringLiteral("scpi"),
+      QStringLiteral("Take SCPI commands over TCP (for PyVISA: TCPIP::127.0.0.1::5025::SOCKET), "
+                     "on 127.0.0.1:5025 or on [ADDR:PORT] (port 0: a free one, printed on "
+                     "stderr). An address beyond loopback lets other users drive the "
+                     "generator."));
+  QCommandLineOption scpiAt(QStringLiteral("scpi-at"), QString(), QStringLiteral("endpoint"));
+  scpiAt.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(scpiShown);
+  parser.addOption(scpiAt);
+  parser.process(withScpiValue(QCoreApplication::arguments()));
+  Options options;
+  if (parser.isSet(virtualDevice)) options.virtualDevice = parser.value(virtualDevice);
+  if (parser.isSet(scpiAt)) options.scpi = parser.value(scpiAt);
+  return options;
+}
+
+ProgramFolders programFolders() {
+  ProgramFolders folders;
+  folders.program = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QDir::separator();
+  folders.settings =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Brastel/FGX01";
+  return folders;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  routeDiagnosticsToCategories();
+  const Options options = parseArguments(argc, argv);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("FGX01"));
+  QApplication::setApplicationVersion(QStringLiteral(FGX01_VERSION));
+
+  // Before the blocks exist, so that no signal can end the program with their names left behind.
+  UnixSignals terminationSignals;
+  // A box waits for an answer in an event loop of its own, in which the request to end would
+  // otherwise wait too (a box at start, or "Unable to write" in the close sequence): the
+  // request closes whatever box is open, and no later box waits.
+  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, &app, endBoxes);
+  // A logout through the session manager closes the windows the same way.
+  const SessionEnd sessionEnd(&app);
+
+  // File names are file-system bytes.
+  std::string capturePath;
+  if (options.virtualDevice) {
+    capturePath = QFile::encodeName(*options.virtualDevice).toStdString();
+    const Result<void> usable = CaptureFileBus::check(capturePath);
+    if (!usable) {
+      std::fprintf(stderr, "fgx01: %s\n", usable.reason().c_str());
+      userDialogs().error(nullptr, QStringLiteral("FGX01"),
+                          QStringLiteral("The capture file of --virtual-device cannot be used: ") +
+                              QFile::decodeName(usable.reason().c_str()));
+      return 1;
+    }
+  }
+
+  std::string blocksError;
+  const std::unique_ptr<RemoteBlocks> remote = RemoteBlocks::open("", blocksError);
+  if (!remote) {
+    // The box names the file and the cause; the paths are file-system bytes.
+    const std::string text = remoteBlocksFailureText(blocksError);
+    std::fprintf(stderr, "fgx01: %s\n", text.c_str());
+    userDialogs().error(nullptr, QStringLiteral("FGX01"), QFile::decodeName(text.c_str()));
+    return 1;
+  }
+
+  QHostAddress scpiAddress;
+  quint16 scpiPort = 0;
+  if (options.scpi && !splitEndpoint(*options.scpi, scpiAddress, scpiPort)) {
+    std::fprintf(stderr, "fgx01: --scpi wants ADDR:PORT, such as %s, not \"%s\"\n", kScpiDefault,
+                 qPrintable(*options.scpi));
+    return 1;
+  }
+
+  GeneratorConnection generator(capturePath);
+  const std::unique_ptr<TForm1> window =
+      buildFrontPanel(generator.link(), programFolders(), remote.get(), &generator.watcher());
+  auto* const scpi = window->findChild<ScpiService*>();
+  if (options.scpi) {
+    const Result<quint16> listening = scpi->listen(scpiAddress, scpiPort);
+    if (!listening) {
+      std::fprintf(stderr, "fgx01: the SCPI server cannot listen on %s\n",
+                   listening.reason().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "fgx01: SCPI server listening on %s:%u\n",
+                 qPrintable(scpiAddress.toString()), static_cast<unsigned>(*listening));
+    if (!scpiAddress.isLoopback()) {
+      std::fprintf(stderr,
+                   "fgx01: warning: %s is not a loopback address: any user who can reach it can "
+                   "drive the generator\n",
+                   qPrintable(scpiAddress.toString()));
+    }
+  } else {
+    scpi->startFromMenuChoice();
+  }
+  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, window.get(),
+                   &QWidget::close);
+  QObject::connect(window.get(), &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
+  int exitCode = 0;
+  if (terminationSignals.requested()) {
+    // A signal came while the window was being made: nothing to wait for.
+    window->close();
+  } else {
+    window->show();
+    exitCode = QApplication::exec();
+  }
+  // The close command may still be on its way to the generator.
+  generator.finish();
+  return exitCode;
+}

@@ -1,0 +1,93 @@
+#include "windows/library_loader.h"
+
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
+
+#include "waveforms/library_file.h"
+#include "waveforms/waveform_tables.h"
+#include "widgets/user_dialogs.h"
+
+namespace fgx01 {
+
+namespace {
+
+std::filesystem::path toPath(const QString& name) {
+  return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+// Why a folder cannot hold the intermediate file; empty when it is a folder.
+std::error_code folderProblem(const QString& folder) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(toPath(folder), error);
+  if (error) return error;
+  if (!std::filesystem::is_directory(status)) {
+    return std::make_error_code(std::errc::not_a_directory);
+  }
+  return {};
+}
+
+QString quoted(const QString& name) {
+  return QStringLiteral("\"%1\"").arg(name);
+}
+
+void reportFailure(QWidget* parent, const QString& what, const std::string& reason) {
+  userDialogs().error(parent, QStringLiteral("FGX01"),
+                      QStringLiteral("The library waveform cannot be loaded: %1 (%2).")
+                          .arg(what, QString::fromLocal8Bit(reason)));
+}
+
+}  // namespace
+
+bool file3_count(WaveformTables& tables, const QString& programFolder,
+                 const QString& LibraryFileName, QWidget* parent) {
+  const QString folder =
+      QDir::cleanPath(QDir(programFolder).absoluteFilePath(QStringLiteral("lib")));
+  if (const std::error_code error = folderProblem(folder)) {
+    reportFailure(parent, QStringLiteral("the folder %1 cannot be used").arg(quoted(folder)),
+                  error.message());
+    return false;
+  }
+
+  // A name without a folder is one in lib; the current folder plays no part. No name stays no
+  // name, which opens nothing.
+  const QDir lib(folder);
+  const QString intermediate = QString::fromLatin1(kLibraryIntermediateFile);
+  const QString library =
+      LibraryFileName.isEmpty() ? QString() : lib.absoluteFilePath(LibraryFileName);
+  const LibraryLoadResult result = loadLibraryFile(
+      QFile::encodeName(library).toStdString(),
+      QFile::encodeName(lib.absoluteFilePath(intermediate)).toStdString(), tables.SourceTable());
+  using Outcome = LibraryLoadResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::LibraryFileNotOpened:
+      return false;
+    case Outcome::IntermediateFileNotCreated:
+      reportFailure(parent,
+                    QStringLiteral("the file %1 cannot be created in the folder %2")
+                        .arg(quoted(intermediate), quoted(folder)),
+                    result.reason);
+      return false;
+    case Outcome::IntermediateFileFailed:
+      reportFailure(parent,
+                    QStringLiteral("the file %1 in the folder %2 cannot be written or read")
+                        .arg(quoted(intermediate), quoted(folder)),
+                    result.reason);
+      return false;
+    case Outcome::LibraryFileReadFailed:
+      reportFailure(parent, QStringLiteral("the file %1 cannot be read").arg(quoted(library)),
+                    result.reason);
+      return false;
+    case Outcome::Loaded:
+      break;
+  }
+  if (result.tableWritten) tables.SineTableValid = false;
+  if (result.error) {
+    userDialogs().warning(parent, QStringLiteral("Warning"),
+                          QStringLiteral("Error found in data file"));
+  }
+  return true;
+}
+
+}  // namespace fgx01
