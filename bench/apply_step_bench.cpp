@@ -23,7 +23,8 @@ void BM_ApplyStepFromClickToLastReport(benchmark::State& run) {
   RecordingHidBus bus;
   bus.interfaces.push_back({"/dev/hidraw0", 0xfedc, 0x0e01});
   HidLink link(bus);
-  const auto program = buildFrontPanel(link, {folder.path() + "/", folder.path() + "/settings"});
+  const auto program =
+      buildFrontPanel(link, {folder.path() + "/", folder.path() + "/settings"}).window;
   TForm1& window = *program;
   window.show();
   // The start-up ticks end with the probe, which opens the generator.

@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
   RecordingHidBus bus;
   bus.interfaces.push_back({"/dev/hidraw0", 0xfedc, 0x0e01});
   HidLink link(bus);
-  const auto window = buildFrontPanel(link, {folder.path() + "/", folder.path() + "/settings"});
+  const auto window =
+      buildFrontPanel(link, {folder.path() + "/", folder.path() + "/settings"}).window;
   window->show();
   link.OpenDeviceW();
 

@@ -22,8 +22,8 @@
 
 namespace fgx01 {
 
-std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
-                                        RemoteBlocks* remote, HotplugWatcher* watcher) {
+FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders, RemoteBlocks* remote,
+                           HotplugWatcher* watcher) {
   auto window = std::make_unique<TForm1>(link, folders);
   TForm1* const parent = window.get();
   // The engine object exists from here on, but it initialises itself last, once every window it
@@ -66,10 +66,10 @@ std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& fol
     QObject::connect(parent, &TForm1::probeDone, watcher, [watcher] { watcher->start(); });
   }
   new PresetMenu(*window, *presets);
-  new ScpiService(*window, link, loadLibrary, presets->store());
+  auto* const scpi = new ScpiService(*window, link, loadLibrary, presets->store());
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
-  return window;
+  return {std::move(window), scpi};
 }
 
 }  // namespace fgx01

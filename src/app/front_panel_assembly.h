@@ -10,6 +10,14 @@ namespace fgx01 {
 class HidLink;
 class HotplugWatcher;
 class RemoteBlocks;
+class ScpiService;
+
+// What buildFrontPanel() made that the program works with afterwards. The window owns every
+// other object; the pointers stay valid as long as it lives.
+struct FrontPanel {
+  std::unique_ptr<TForm1> window;
+  ScpiService* scpi = nullptr;
+};
 
 // Builds the main window and every object that works with it, in start-up order: the main window
 // (which reads its settings and starts the start-up timer), the engine object, Fine Tune, the
@@ -19,8 +27,7 @@ class RemoteBlocks;
 // remote may be null: the window then runs without the remote-control pollers. watcher, when
 // given, starts with the start-up probe and tells the window of the generator plugged in and
 // pulled out.
-std::unique_ptr<TForm1> buildFrontPanel(HidLink& link, const ProgramFolders& folders,
-                                        RemoteBlocks* remote = nullptr,
-                                        HotplugWatcher* watcher = nullptr);
+FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders,
+                           RemoteBlocks* remote = nullptr, HotplugWatcher* watcher = nullptr);
 
 }  // namespace fgx01

@@ -155,9 +155,10 @@ int main(int argc, char* argv[]) {
   }
 
   GeneratorConnection generator(capturePath);
-  const std::unique_ptr<TForm1> window =
+  const FrontPanel panel =
       buildFrontPanel(generator.link(), programFolders(), remote.get(), &generator.watcher());
-  auto* const scpi = window->findChild<ScpiService*>();
+  TForm1* const window = panel.window.get();
+  ScpiService* const scpi = panel.scpi;
   if (options.scpi) {
     const Result<quint16> listening = scpi->listen(scpiAddress, scpiPort);
     if (!listening) {
@@ -176,9 +177,9 @@ int main(int argc, char* argv[]) {
   } else {
     scpi->startFromMenuChoice();
   }
-  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, window.get(),
+  QObject::connect(&terminationSignals, &UnixSignals::terminationRequested, window,
                    &QWidget::close);
-  QObject::connect(window.get(), &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
+  QObject::connect(window, &TForm1::closeSequenceDone, &app, &QCoreApplication::quit);
   int exitCode = 0;
   if (terminationSignals.requested()) {
     // A signal came while the window was being made: nothing to wait for.

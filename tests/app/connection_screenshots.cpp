@@ -31,7 +31,7 @@ bool shoot(const QString& file, const std::function<void(RecordingHidBus&)>& atS
   folders.program = folder.path() + "/";
   folders.settings = folder.path() + "/data/Brastel/FGX01";
   atStart(bus);
-  const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders);
+  const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders).window;
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return false;
   for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();

@@ -36,7 +36,7 @@ bool shoot(const QString& file, const Shot& shot) {
   ProgramFolders folders;
   folders.program = folder.path() + "/";
   folders.settings = folder.path() + "/data/Brastel/FGX01";
-  const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders);
+  const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders).window;
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return false;
   for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();

@@ -66,7 +66,7 @@ TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
 
   GeneratorConnection generator(QFile::encodeName(capture).toStdString());
   const std::unique_ptr<TForm1> window =
-      buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher());
+      buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Timer3.isActive(); }, 3000));
@@ -131,7 +131,7 @@ TEST(VirtualGenerator, UnpluggedForAMomentDuringABurstItIsFoundAgainAndGetsThePa
     HeldWritesBus held(device);
     GeneratorConnection generator(held, QFile::encodeName(folder.path()).toStdString());
     const std::unique_ptr<TForm1> window =
-        buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher());
+        buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();

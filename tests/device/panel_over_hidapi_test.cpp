@@ -60,7 +60,7 @@ struct PanelOnHidapi {
   PanelOnHidapi() {
     folders.program = folder.path() + "/";
     folders.settings = folder.path() + "/data/Brastel/FGX01";
-    window = buildFrontPanel(link, folders, nullptr, &generator.watcher());
+    window = buildFrontPanel(link, folders, nullptr, &generator.watcher()).window;
     window->show();
     exposed = QTest::qWaitForWindowExposed(window.get());
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();

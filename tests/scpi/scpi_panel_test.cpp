@@ -28,7 +28,7 @@ namespace {
 class ScpiPanelTest : public FrontPanelTest {
  protected:
   void listen() {
-    service = window->findChild<ScpiService*>();
+    service = scpi;
     ASSERT_NE(service, nullptr);
     const Result<quint16> port = service->listen(QHostAddress::LocalHost, 0);
     ASSERT_TRUE(port) << port.reason();
@@ -227,6 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-224,\"Illegal parameter value - not a waveform of this generator\""}},
         SettingCase{"undefined header", {}, "FREQU 5", {}, {"-113,\"Undefined header\""}}));
 
+// The program's main() listens with the service the assembly hands back: it is the window's one
+// SCPI service, and it serves.
+TEST_F(ScpiPanelTest, TheAssemblyHandsBackTheServiceItBuilt) {
+  startConnected();
+  ASSERT_NE(scpi, nullptr);
+  EXPECT_EQ(window->findChildren<ScpiService*>(), QList<ScpiService*>{scpi});
+  listen();
+  EXPECT_EQ(ask("*IDN?"), "Brastel,FGX01,0," FGX01_VERSION);
+}
+
 TEST_F(ScpiPanelTest, ThePanelShowsWhatWasSet) {
   startWithServer();
   send("APPL:SQU 2 KHZ,4,-1");
@@ -312,7 +322,7 @@ TEST_F(ScpiPanelTest, AnOverLongLineIsDroppedAndTheConnectionGoesOn) {
 TEST_F(ScpiPanelTest, OnLoopbackOnlyTheUserRunningTheProgramMayConnect) {
   if (!canSwitchUser()) GTEST_SKIP() << "needs root to be another user";
   startConnected();
-  service = window->findChild<ScpiService*>();
+  service = scpi;
   const Result<quint16> port = service->listen(QHostAddress::LocalHost, 0);
   ASSERT_TRUE(port) << port.reason();
   const RecordedReports recorded;

@@ -54,7 +54,7 @@ class AccessibleActionTest : public ::testing::Test {
     ProgramFolders folders;
     folders.program = folder.path() + "/";
     folders.settings = folder.path() + "/data/Brastel/FGX01";
-    const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders);
+    const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders).window;
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();

@@ -55,7 +55,9 @@ class FrontPanelTest : public ::testing::Test {
   }
 
   void start() {
-    window = buildFrontPanel(link, folders);
+    FrontPanel built = buildFrontPanel(link, folders);
+    window = std::move(built.window);
+    scpi = built.scpi;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -102,6 +104,8 @@ class FrontPanelTest : public ::testing::Test {
   RecordingDialogs dialogs;
   ProgramFolders folders;
   std::unique_ptr<TForm1> window;
+  // The SCPI service built with the window, not listening until a test asks it to.
+  ScpiService* scpi = nullptr;
 };
 
 // The report of a frequency packet for a plain waveform: no sweep step, 1000 ticks, no flags.

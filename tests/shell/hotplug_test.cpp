@@ -155,7 +155,7 @@ class StalledWriteTest : public ::testing::Test {
     folders.program = folder.path() + "/";
     folders.settings = folder.path() + "/data/Brastel/FGX01";
     device.setInterfaces({{"/dev/hidraw2", 0xfedc, 0x0e01}});
-    window = buildFrontPanel(link, folders);
+    window = buildFrontPanel(link, folders).window;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();

@@ -120,7 +120,7 @@ bool PanelBench::start(const std::string& blockSuffix, std::string& error) {
   bus_.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01});
   blocks_ = RemoteBlocks::open(blockSuffix, error);
   if (!blocks_) return false;
-  window_ = buildFrontPanel(link_, folders_, blocks_.get());
+  window_ = buildFrontPanel(link_, folders_, blocks_.get()).window;
   window_->Remote->Timer5.stop();
   window_->Formx1->FastTimer1.stop();
   // The start-up probe's three ticks come sooner; the probe itself runs as in the program.

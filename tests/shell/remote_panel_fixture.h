@@ -43,7 +43,7 @@ class RemotePanelTest : public FrontPanelTest {
   // time by the test.
   void startRemote() {
     plugGenerator();
-    window = buildFrontPanel(link, folders, blocks.get());
+    window = buildFrontPanel(link, folders, blocks.get()).window;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     runStartupTicks();

@@ -21,7 +21,7 @@ class ShutdownTest : public RemotePanelTest {
   // The whole program's timers run: the pollers, the start-up ticks, the engine's.
   void startRunning() {
     plugGenerator();
-    window = buildFrontPanel(link, folders, blocks.get());
+    window = buildFrontPanel(link, folders, blocks.get()).window;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     waitForProbe();
@@ -107,7 +107,7 @@ TEST_F(ShutdownTest, TrimsNeverReadAreNotWrittenOver) {
   stored.close();
 
   // Closed before the third start-up tick reads the trims.
-  window = buildFrontPanel(link, folders);
+  window = buildFrontPanel(link, folders).window;
   window->show();
   window->close();
   window.reset();
