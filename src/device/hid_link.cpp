@@ -93,19 +93,6 @@ std::size_t HidLink::USBWriteG(std::span<const std::uint8_t> packet) {
   return *written;
 }
 
-std::size_t HidLink::USBReadG(std::span<std::uint8_t, kHidPayloadMax> destination) {
-  HidReport report{};
-  std::size_t count = 0;
-  if (readHandle_ != HidBus::kInvalidHandle)
-    count = bus_.read(readHandle_, report.data(), report.size());
-  std::copy(report.begin() + 1, report.end(), destination.begin());
-  return count;
-}
-
-void HidLink::USBClose() {
-  closeHandles();
-}
-
 bool HidLink::interfaceAdded() {
   if (state_ == LinkState::NotSearched || state_ == LinkState::Connected) return false;
   return search();

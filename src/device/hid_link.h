@@ -60,9 +60,6 @@ class HidLink {
 
   void USBWrite(std::span<const std::uint8_t> packet);
   std::size_t USBWriteG(std::span<const std::uint8_t> packet);
-  // Reads one report and copies its bytes 1..64 to destination; returns the count read.
-  std::size_t USBReadG(std::span<std::uint8_t, kHidPayloadMax> destination);
-  void USBClose();
 
   // Something was added to the bus. When no generator is open (and the start-up probe has made
   // the first search), searches again. True when that opened a generator: it has heard nothing

@@ -28,7 +28,6 @@ class BusPollWatcher : public HotplugWatcher {
   // Drops path from the last list and lists the bus again soon (queued, never inside the caller),
   // since the folder may not change again: a generator back already is announced then.
   void forget(const std::string& path) override;
-  bool watchesFolder() const { return !folder_.isEmpty(); }
 
   std::chrono::milliseconds interval() const { return timer_.intervalAsDuration(); }
 

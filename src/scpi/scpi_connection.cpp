@@ -6,16 +6,11 @@
 
 #include "device/hid_link.h"
 #include "scpi/scpi_instrument.h"
+#include "scpi_protocol/scpi_errors.h"
 #include "scpi_protocol/scpi_numbers.h"
 #include "scpi_protocol/scpi_parser.h"
 
 namespace fgx01 {
-
-namespace {
-
-constexpr int kInputBufferOverrun = -363;
-
-}  // namespace
 
 ScpiConnection::ScpiConnection(std::unique_ptr<ClientSocket> socket, ScpiInstrument& instrument,
                                HidLink& link)
@@ -46,7 +41,7 @@ void ScpiConnection::readInput(std::string_view bytes) {
       input_.resize(input_.size() - lineLength_);
       lineLength_ = 0;
       droppingLine_ = true;
-      status_.pushError(kInputBufferOverrun, "Input buffer overrun");
+      status_.pushError(scpi::errors::kInputBufferOverrun.entry());
     }
   }
   if (input_.size() >= kInputBound) socket_->setReading(false);

@@ -20,6 +20,8 @@
 #include "generator/generator_limits.h"
 #include "generator/readout_texts.h"
 #include "scpi_protocol/scpi_characters.h"
+#include "scpi_protocol/scpi_errors.h"
+#include "scpi_protocol/scpi_limits.h"
 #include "scpi_protocol/scpi_numbers.h"
 #include "settings/preset_store.h"
 #include "shell/panel_presets.h"
@@ -36,15 +38,7 @@ using scpi::Status;
 using scpi::Unit;
 using scpi::Value;
 
-constexpr int kCommandError = -100;
-constexpr int kDataTypeError = -104;
-constexpr int kExecutionError = -200;
-constexpr int kTriggerIgnored = -211;
-constexpr int kSettingsConflict = -221;
-constexpr int kDataOutOfRange = -222;
-constexpr int kIllegalParameterValue = -224;
-constexpr int kHardwareMissing = -241;
-constexpr int kFileNameNotFound = -256;
+namespace errors = scpi::errors;
 
 // The lowest frequency the generator makes: that of the smallest frequency word but 0. Anything
 // lower would stop it.
@@ -64,11 +58,6 @@ constexpr double kAmplitudeMaximum = static_cast<double>(kPanelAmplitudeMaximum)
 constexpr double kOffsetLimit = static_cast<double>(kOffsetFullScaleVolts);
 constexpr double kHighestHz = static_cast<double>(kFrequencyMaximumHz);
 constexpr double kSweepFieldMinimum = 1;
-
-// Numbers in error texts: plain, with a point, never a comma (clients split replies on commas).
-std::string plain(double value) {
-  return generalFormat(value, '.');
-}
 
 // An error text from a box or a file name: commas and quotes would break the reply's fields.
 std::string errorText(const QString& text) {
@@ -110,25 +99,38 @@ bool isPlainWaveform(WaveformKind kind) {
 std::optional<int> registerMask(const Value& value, int largest, Status& status) {
   const double rounded = std::round(value.number);
   if (value.kind != Value::Kind::Number || rounded < 0 || rounded > largest) {
-    status.pushError(kDataOutOfRange,
-                     "Data out of range - a mask is 0 to " + std::to_string(largest));
+    status.pushError(errors::kDataOutOfRange.entry("a mask is 0 to " + std::to_string(largest)));
     return std::nullopt;
   }
   return static_cast<int>(rounded);
 }
 
-// The reply of `NAME? MIN|MAX`, or nullopt when the query asks for the present value.
+// A frequency setting: as any numeric one, except that no range holds 0.5 Hz < f < 1 Hz, so such a
+// number is taken at the nearer end.
+std::optional<double> frequencyValue(const Value& value, const scpi::Bounds& bounds,
+                                     Status& status) {
+  if (value.kind != Value::Kind::Number) return scpi::limitedValue(value, bounds, status);
+  Value moved = value;
+  if (moved.number > 0.5 && moved.number < 1) moved.number = moved.number < 0.75 ? 0.5 : 1;
+  const std::optional<double> hertz = scpi::limitedValue(moved, bounds, status);
+  if (hertz && moved.number != value.number && *hertz == moved.number) {
+    status.pushError(scpi::limitedTo(*hertz, bounds.unit));
+  }
+  return hertz;
+}
+
+// The reply of `NAME? MIN|MAX`, or nullopt when the query asks for the present value. The parser
+// takes nothing but MIN or MAX there.
 std::optional<std::string> limitReply(const Unit& unit, double minimum, double maximum,
                                       int decimals) {
   if (unit.values.empty()) return std::nullopt;
-  return scpi::nr3(unit.values[0].kind == Value::Kind::Minimum ? minimum : maximum, decimals);
+  return scpi::nr3(*scpi::namedNumber(unit.values[0], {minimum, maximum}), decimals);
 }
 
 // A feature of other generators that this one has with one fixed value: that value is taken,
 // any other is -224 with `why`.
 void onlyValue(bool accepted, const char* why, Status& status) {
-  if (!accepted)
-    status.pushError(kIllegalParameterValue, std::string("Illegal parameter value - ") + why);
+  if (!accepted) status.pushError(errors::kIllegalParameterValue.entry(why));
 }
 
 std::string boolReply(bool on) {
@@ -149,7 +151,7 @@ ScpiInstrument::ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetS
     sequenceWatch_.stop();
     if (sequenceStatus_ != nullptr && sequenceDialogs_) {
       for (const QString& text : sequenceDialogs_->texts()) {
-        sequenceStatus_->pushError(kExecutionError, "Execution error - " + errorText(text));
+        sequenceStatus_->pushError(errors::kExecutionError.entry(errorText(text)));
       }
     }
     sequenceDialogs_.reset();
@@ -269,7 +271,7 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
     case Command::Rcl: {
       const double slot = unit.values[0].number;
       if (slot < 1 || slot > 9 || slot != std::floor(slot)) {
-        status.pushError(kDataOutOfRange, "Data out of range - presets are 1 to 9");
+        status.pushError(errors::kDataOutOfRange.entry("presets are 1 to 9"));
         return std::nullopt;
       }
       if (unit.command == Command::Sav) {
@@ -296,7 +298,7 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
             .value_or(scpi::nr3(frequencyHertz(), kFrequencyDecimals));
       }
       if (inSweepMode()) {
-        status.pushError(kSettingsConflict, "Settings conflict - the sweep is on");
+        status.pushError(errors::kSettingsConflict.entry("the sweep is on"));
         return std::nullopt;
       }
       const std::optional<double> hertz = frequencyValue(unit.values[0], bounds, status);
@@ -306,7 +308,7 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
       return std::nullopt;
     }
     default:
-      status.pushError(kCommandError, "Command error");
+      status.pushError(errors::kCommandError.entry());
       return std::nullopt;
   }
 }
@@ -337,7 +339,7 @@ std::optional<std::string> ScpiInstrument::runLevels(const Unit& unit, Status& s
     default:
       if (unit.query) return "VPP";
       if (unit.values[0].text != "VPP") {
-        status.pushError(kIllegalParameterValue, "Illegal parameter value - only VPP");
+        status.pushError(errors::kIllegalParameterValue.entry("only VPP"));
       }
       return std::nullopt;
   }
@@ -350,7 +352,7 @@ std::optional<std::string> ScpiInstrument::runLevels(const Unit& unit, Status& s
     return limitReply(unit, bounds.minimum, bounds.maximum, kLevelDecimals)
         .value_or(scpi::nr3(present, kLevelDecimals));
   }
-  const std::optional<double> value = limitedValue(unit.values[0], bounds, status);
+  const std::optional<double> value = scpi::limitedValue(unit.values[0], bounds, status);
   if (!value) return std::nullopt;
   switch (unit.command) {
     case Command::Voltage:
@@ -381,9 +383,7 @@ std::optional<std::string> ScpiInstrument::runFunction(const Unit& unit, Status&
       if (unit.query) return inSweepMode() ? "SWE" : functionMnemonic(function_);
       const std::optional<WaveformKind> function = functionOf(unit.values[0].text);
       if (!function) {
-        status.pushError(kIllegalParameterValue,
-                         "Illegal parameter value - not a waveform of "
-                         "this generator");
+        status.pushError(errors::kIllegalParameterValue.entry("not a waveform of this generator"));
         return std::nullopt;
       }
       if (!switchOnAllowed(*function, status)) return std::nullopt;
@@ -441,14 +441,14 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       } else if (unit.values[0].text == "LINEAR") {
         panel_.Lin->setChecked(true);
       } else {
-        status.pushError(kIllegalParameterValue, "Illegal parameter value - LIN or LOG");
+        status.pushError(errors::kIllegalParameterValue.entry("LIN or LOG"));
         return std::nullopt;
       }
       break;
     case Command::SweepHold:
       if (unit.query) return boolReply(inSweepMode() && panel_.StopSweep->isChecked());
       if (!inSweepMode()) {
-        status.pushError(kSettingsConflict, "Settings conflict - the sweep is off");
+        status.pushError(errors::kSettingsConflict.entry("the sweep is off"));
         return std::nullopt;
       }
       panel_.StopSweep->setChecked(unit.values[0].boolean);
@@ -474,7 +474,7 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
                          : limitReply(unit, -widestSpan, widestSpan, kFrequencyDecimals))
             .value_or(scpi::nr3(isCenter ? center : span, kFrequencyDecimals));
       }
-      const std::optional<double> value = limitedValue(unit.values[0], bounds, status);
+      const std::optional<double> value = scpi::limitedValue(unit.values[0], bounds, status);
       if (!value) return std::nullopt;
       if (isCenter) {
         setSweepSpan(*value - span / 2, *value + span / 2);
@@ -495,7 +495,7 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
         return limitReply(unit, bounds.minimum, bounds.maximum, kFrequencyDecimals)
             .value_or(scpi::nr3(sweepField(which).value_or(0), kFrequencyDecimals));
       }
-      const std::optional<double> value = limitedValue(unit.values[0], bounds, status);
+      const std::optional<double> value = scpi::limitedValue(unit.values[0], bounds, status);
       if (!value) return std::nullopt;
       setSweepField(which, *value);
       break;
@@ -512,14 +512,13 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
 std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& status) {
   const GeneratorState& state = panel_.engine().state();
   if (unit.query) {
-    return "\"" + std::string(inSweepMode() ? "SWE" : functionMnemonic(function_)) + " " +
-           scpi::nr3(frequencyHertz(), kFrequencyDecimals) + "," +
-           scpi::nr3(state.amplitudeSetting, kLevelDecimals) + "," +
-           scpi::nr3(offsetVolts(), kLevelDecimals) + "\"";
+    return scpi::quoted(std::string(inSweepMode() ? "SWE" : functionMnemonic(function_)) + " " +
+                        scpi::nr3(frequencyHertz(), kFrequencyDecimals) + "," +
+                        scpi::nr3(state.amplitudeSetting, kLevelDecimals) + "," +
+                        scpi::nr3(offsetVolts(), kLevelDecimals));
   }
   if (unit.command == Command::ApplyMissing) {
-    status.pushError(kIllegalParameterValue,
-                     "Illegal parameter value - not a waveform of this generator");
+    status.pushError(errors::kIllegalParameterValue.entry("not a waveform of this generator"));
     return std::nullopt;
   }
   const WaveformKind function = unit.command == Command::ApplySinusoid   ? WaveformKind::Sine
@@ -538,14 +537,14 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
   }
   Levels levels{state.amplitudeSetting, offsetVolts()};
   if (unit.values.size() > 1) {
-    const std::optional<double> value = limitedValue(
+    const std::optional<double> value = scpi::limitedValue(
         unit.values[1], {kAmplitudeMinimum, kAmplitudeMaximum, kDefaultAmplitude, "Vpp"}, status);
     if (!value) return std::nullopt;
     levels.amplitude = *value;
   }
   if (unit.values.size() > 2) {
     const std::optional<double> value =
-        limitedValue(unit.values[2], {-kOffsetLimit, kOffsetLimit, 0, "V"}, status);
+        scpi::limitedValue(unit.values[2], {-kOffsetLimit, kOffsetLimit, 0, "V"}, status);
     if (!value) return std::nullopt;
     levels.offset = *value;
   }
@@ -593,7 +592,7 @@ std::optional<std::string> ScpiInstrument::runFixed(const Unit& unit, Status& st
   const Value* value = unit.values.empty() ? nullptr : &unit.values[0];
   switch (unit.command) {
     case Command::Trg:
-      status.pushError(kTriggerIgnored, "Trigger ignored - the trigger source is IMMediate");
+      status.pushError(errors::kTriggerIgnored.entry("the trigger source is IMMediate"));
       return std::nullopt;
     case Command::SquareDutyCycle:
       if (unit.query) return scpi::nr3(kSquareDutyCyclePercent, kLevelDecimals);
@@ -655,24 +654,24 @@ std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status&
       return std::nullopt;
     case Command::SequenceLoad: {
       if (!idle) {
-        status.pushError(kSettingsConflict, "Settings conflict - a sequence runs");
+        status.pushError(errors::kSettingsConflict.entry("a sequence runs"));
         return std::nullopt;
       }
       const QString file = QString::fromStdString(unit.values[0].text);
       if (!QFileInfo(file).isFile()) {
-        status.pushError(kFileNameNotFound, "File name not found - " + errorText(file));
+        status.pushError(errors::kFileNameNotFound.entry(errorText(file)));
         return std::nullopt;
       }
       const CapturedDialogs dialogs(file);
       sequence.Button2Click();
       for (const QString& text : dialogs.texts()) {
-        status.pushError(kExecutionError, "Execution error - " + errorText(text));
+        status.pushError(errors::kExecutionError.entry(errorText(text)));
       }
       return std::nullopt;
     }
     case Command::SequenceRun:
       if (!idle) {
-        status.pushError(kSettingsConflict, "Settings conflict - a sequence runs");
+        status.pushError(errors::kSettingsConflict.entry("a sequence runs"));
         return std::nullopt;
       }
       watchSequence(status);
@@ -684,7 +683,7 @@ std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status&
       return std::nullopt;
     default:
       if (!waiting) {
-        status.pushError(kSettingsConflict, "Settings conflict - no step waits for NEXT");
+        status.pushError(errors::kSettingsConflict.entry("no step waits for NEXT"));
         return std::nullopt;
       }
       sequence.Button4Click();
@@ -751,48 +750,6 @@ ScpiInstrument::Bounds ScpiInstrument::lowBounds() const {
           std::min(high - kAmplitudeMinimum, 2 * kOffsetLimit - high), -kDefaultAmplitude / 2, "V"};
 }
 
-std::optional<double> ScpiInstrument::frequencyValue(const Value& value, const Bounds& bounds,
-                                                     Status& status) const {
-  if (value.kind != Value::Kind::Number) return limitedValue(value, bounds, status);
-  // No range holds 0.5 Hz < f < 1 Hz: the nearer end.
-  Value moved = value;
-  if (moved.number > 0.5 && moved.number < 1) moved.number = moved.number < 0.75 ? 0.5 : 1;
-  const std::optional<double> hertz = limitedValue(moved, bounds, status);
-  if (hertz && moved.number != value.number && *hertz == moved.number) {
-    status.pushError(kDataOutOfRange, "Data out of range - limited to " + plain(*hertz) + " Hz");
-  }
-  return hertz;
-}
-
-std::optional<double> ScpiInstrument::limitedValue(const Value& value, const Bounds& bounds,
-                                                   Status& status) const {
-  double number = 0;
-  switch (value.kind) {
-    case Value::Kind::Minimum:
-      return bounds.minimum;
-    case Value::Kind::Maximum:
-      return bounds.maximum;
-    case Value::Kind::Default:
-      return std::clamp(bounds.byDefault, bounds.minimum, bounds.maximum);
-    case Value::Kind::Number:
-      number = value.number;
-      break;
-    default:
-      status.pushError(kDataTypeError, "Data type error");
-      return std::nullopt;
-  }
-  if (!std::isfinite(number)) {
-    status.pushError(kDataOutOfRange, "Data out of range");
-    return std::nullopt;
-  }
-  const double limited = std::clamp(number, bounds.minimum, bounds.maximum);
-  if (limited != number) {
-    status.pushError(kDataOutOfRange,
-                     "Data out of range - limited to " + plain(limited) + " " + bounds.unit);
-  }
-  return limited;
-}
-
 void ScpiInstrument::setFrequency(double hertz) {
   const GeneratorState& state = panel_.engine().state();
   const std::optional<int> range = rangeHoldingHertz(hertz);
@@ -815,7 +772,7 @@ void ScpiInstrument::setLevels(const Levels& levels) {
 
 bool ScpiInstrument::switchOnAllowed(WaveformKind function, Status& status) const {
   if (function == WaveformKind::Library && !libraryLoaded_) {
-    status.pushError(kSettingsConflict, "Settings conflict - no library waveform loaded");
+    status.pushError(errors::kSettingsConflict.entry("no library waveform loaded"));
     return false;
   }
   return true;
@@ -852,7 +809,7 @@ void ScpiInstrument::switchOn(WaveformKind function) {
 
 void ScpiInstrument::hardwareCheck(Status& status) const {
   if (panel_.link().state() != LinkState::Connected) {
-    status.pushError(kHardwareMissing, "Hardware missing - no generator is connected");
+    status.pushError(errors::kHardwareMissing.entry("no generator is connected"));
   }
 }
 
@@ -877,11 +834,11 @@ bool ScpiInstrument::loadLibrary(const QString& fileName, Status& status) {
   const CapturedDialogs dialogs;
   const bool loaded = loadLibrary_ && loadLibrary_(fileName);
   for (const QString& text : dialogs.texts()) {
-    status.pushError(kExecutionError, "Execution error - " + errorText(text));
+    status.pushError(errors::kExecutionError.entry(errorText(text)));
   }
   if (!loaded) {
     if (dialogs.texts().empty()) {
-      status.pushError(kFileNameNotFound, "File name not found - " + errorText(fileName));
+      status.pushError(errors::kFileNameNotFound.entry(errorText(fileName)));
     }
     return false;
   }
@@ -916,16 +873,16 @@ void ScpiInstrument::save(int slot, Status& status) {
   const Result<void> saved = presets_.save(
       slot, capturePanelPreset(panel_, old ? old->name : std::string(), libraryFile_));
   if (!saved) {
-    status.pushError(kExecutionError,
-                     "Execution error - " + errorText(QString::fromStdString(saved.reason())));
+    status.pushError(
+        errors::kExecutionError.entry(errorText(QString::fromStdString(saved.reason()))));
   }
 }
 
 void ScpiInstrument::recall(int slot, Status& status) {
   const std::optional<PanelPreset> preset = presets_.slot(slot);
   if (!preset) {
-    status.pushError(kSettingsConflict,
-                     "Settings conflict - preset " + std::to_string(slot) + " is empty");
+    status.pushError(
+        errors::kSettingsConflict.entry("preset " + std::to_string(slot) + " is empty"));
     return;
   }
   recallPanelPreset(panel_, *preset, [this, &status](const QString& fileName) {

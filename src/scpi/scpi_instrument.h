@@ -8,6 +8,7 @@
 #include <string>
 
 #include "generator/waveform_kind.h"
+#include "scpi_protocol/scpi_limits.h"
 #include "scpi_protocol/scpi_parser.h"
 #include "scpi_protocol/scpi_status.h"
 
@@ -45,13 +46,7 @@ class ScpiInstrument {
     double amplitude;
     double offset;
   };
-  // What a numeric setting takes: its limits, its DEFault and its unit for the error text.
-  struct Bounds {
-    double minimum;
-    double maximum;
-    double byDefault;
-    const char* unit;
-  };
+  using Bounds = scpi::Bounds;
 
   void rememberPanelFunction();
   void updateOperationCondition(scpi::Status& status) const;
@@ -64,10 +59,6 @@ class ScpiInstrument {
   Bounds highBounds() const;
   Bounds lowBounds() const;
 
-  std::optional<double> frequencyValue(const scpi::Value& value, const Bounds& bounds,
-                                       scpi::Status& status) const;
-  std::optional<double> limitedValue(const scpi::Value& value, const Bounds& bounds,
-                                     scpi::Status& status) const;
   void setFrequency(double hertz);
   void setLevels(const Levels& levels);
   void switchOn(WaveformKind function);

@@ -36,7 +36,6 @@ class ScpiServer : public QObject {
   // ("127.0.0.1:5025: The bound address is already in use").
   Result<quint16> listen(const QHostAddress& address, quint16 port);
   void close();
-  bool isListening() const { return server_.isListening(); }
   quint16 port() const { return server_.serverPort(); }
 
   // Runs what the clients have sent, one message at a time; called again after each message.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "scpi_protocol/scpi_characters.h"
-#include "scpi_protocol/scpi_parse_error.h"
+#include "scpi_protocol/scpi_errors.h"
 #include "scpi_protocol/scpi_tree.h"
 #include "scpi_protocol/scpi_values.h"
 
@@ -27,12 +27,12 @@ bool atUnitEnd(std::string_view rest) {
 }
 
 // Follows the mnemonics of a header from parent; the error when one is not found there.
-std::optional<ParseError> followHeader(std::string_view& rest, const Node* parent, Header& header) {
+std::optional<ErrorCode> followHeader(std::string_view& rest, const Node* parent, Header& header) {
   for (;;) {
     const std::string_view mnemonic = takeMnemonic(rest);
-    if (mnemonic.empty()) return ParseError::Syntax;
+    if (mnemonic.empty()) return errors::kSyntaxError;
     const Node* node = findChild(*parent, mnemonic);
-    if (node == nullptr) return ParseError::UndefinedHeader;
+    if (node == nullptr) return errors::kUndefinedHeader;
     if (rest.empty() || rest.front() != ':') {
       header.node = node;
       header.parent = parent;
@@ -43,22 +43,22 @@ std::optional<ParseError> followHeader(std::string_view& rest, const Node* paren
   }
 }
 
-std::variant<Header, ParseError> readHeader(std::string_view& rest, const Node& path) {
+std::variant<Header, ErrorCode> readHeader(std::string_view& rest, const Node& path) {
   Header header;
   if (rest.front() == '*') {
     rest.remove_prefix(1);
     const std::string_view mnemonic = takeMnemonic(rest);
-    if (mnemonic.empty()) return ParseError::Syntax;
+    if (mnemonic.empty()) return errors::kSyntaxError;
     header.node = findChild(commonNode(), mnemonic);
-    if (header.node == nullptr) return ParseError::UndefinedHeader;
+    if (header.node == nullptr) return errors::kUndefinedHeader;
   } else {
     const bool fromRoot = rest.front() == ':';
     if (fromRoot) rest.remove_prefix(1);
     std::string_view attempt = rest;
-    std::optional<ParseError> error = followHeader(attempt, fromRoot ? &rootNode() : &path, header);
+    std::optional<ErrorCode> error = followHeader(attempt, fromRoot ? &rootNode() : &path, header);
     // A header not found below the current path is looked up from the root as well: scripts
     // write "VOLT:OFFS 0.5;OUTP ON", which the strict compound rule would refuse.
-    if (error == ParseError::UndefinedHeader && !fromRoot && &path != &rootNode()) {
+    if (error == errors::kUndefinedHeader && !fromRoot && &path != &rootNode()) {
       attempt = rest;
       error = followHeader(attempt, &rootNode(), header);
     }
@@ -69,31 +69,31 @@ std::variant<Header, ParseError> readHeader(std::string_view& rest, const Node& 
     header.query = true;
     rest.remove_prefix(1);
   }
-  if (!atUnitEnd(rest) && !isSpace(rest.front())) return ParseError::InvalidSeparator;
+  if (!atUnitEnd(rest) && !isSpace(rest.front())) return errors::kInvalidSeparator;
   return header;
 }
 
-std::variant<std::vector<Value>, ParseError> readValues(std::string_view& rest,
-                                                        const Params& params) {
+std::variant<std::vector<Value>, ErrorCode> readValues(std::string_view& rest,
+                                                       const Params& params) {
   std::vector<Value> values;
   skipSpaces(rest);
   while (!atUnitEnd(rest)) {
-    if (values.size() >= params.allowed) return ParseError::ParameterNotAllowed;
+    if (values.size() >= params.allowed) return errors::kParameterNotAllowed;
     // An empty parameter: ",1" or "1,,2".
-    if (rest.front() == ',') return ParseError::MissingParameter;
+    if (rest.front() == ',') return errors::kMissingParameter;
     auto value = readValue(rest, params.types[values.size()]);
-    if (const auto* error = std::get_if<ParseError>(&value)) return *error;
+    if (const auto* error = std::get_if<ErrorCode>(&value)) return *error;
     values.push_back(std::move(std::get<Value>(value)));
     skipSpaces(rest);
     if (atUnitEnd(rest)) break;
-    if (rest.front() != ',') return ParseError::InvalidSeparator;
+    if (rest.front() != ',') return errors::kInvalidSeparator;
     rest.remove_prefix(1);
     skipSpaces(rest);
     if (atUnitEnd(rest))
-      return values.size() >= params.allowed ? ParseError::ParameterNotAllowed
-                                             : ParseError::MissingParameter;
+      return values.size() >= params.allowed ? errors::kParameterNotAllowed
+                                             : errors::kMissingParameter;
   }
-  if (values.size() < params.required) return ParseError::MissingParameter;
+  if (values.size() < params.required) return errors::kMissingParameter;
   return values;
 }
 
@@ -111,19 +111,19 @@ Message parseMessage(std::string_view line) {
       continue;
     }
     const auto headerRead = readHeader(rest, *path);
-    if (const auto* error = std::get_if<ParseError>(&headerRead)) {
-      message.error = toError(*error);
+    if (const auto* error = std::get_if<ErrorCode>(&headerRead)) {
+      message.error = error->entry();
       break;
     }
     const Header& header = std::get<Header>(headerRead);
     const std::optional<Form>& form = header.query ? header.node->query : header.node->set;
     if (!form) {
-      message.error = toError(ParseError::UndefinedHeader);
+      message.error = errors::kUndefinedHeader.entry();
       break;
     }
     auto valuesRead = readValues(rest, form->params);
-    if (const auto* error = std::get_if<ParseError>(&valuesRead)) {
-      message.error = toError(*error);
+    if (const auto* error = std::get_if<ErrorCode>(&valuesRead)) {
+      message.error = error->entry();
       break;
     }
     message.units.push_back(

@@ -1,12 +1,11 @@
 #include "scpi_protocol/scpi_status.h"
 
+#include "scpi_protocol/scpi_errors.h"
 #include "scpi_protocol/scpi_numbers.h"
 
 namespace fgx01::scpi {
 
 namespace {
-
-constexpr int kQueueOverflow = -350;
 
 int eventBitOf(int code) {
   if (code > 0) return Status::kDeviceDependentError;
@@ -32,9 +31,9 @@ void Status::pushError(int code, std::string_view text) {
     queue_.push_back({code, std::string(text)});
     return;
   }
-  if (queue_.back().code == kQueueOverflow) return;
-  queue_.back() = {kQueueOverflow, "Queue overflow"};
-  esr_ |= eventBitOf(kQueueOverflow);
+  if (queue_.back().code == errors::kQueueOverflow.code) return;
+  queue_.back() = errors::kQueueOverflow.entry();
+  esr_ |= eventBitOf(errors::kQueueOverflow.code);
 }
 
 std::string Status::nextError() {

@@ -33,7 +33,7 @@ struct Element {
   std::string text;
 };
 
-using ElementRead = std::variant<Element, ParseError>;
+using ElementRead = std::variant<Element, ErrorCode>;
 
 bool endsElement(char c) {
   return isSpace(c) || c == ',' || c == ';';
@@ -53,7 +53,7 @@ ElementRead readNumber(std::string_view& rest) {
     ++i;
     while (i < rest.size() && isDigit(rest[i])) ++i, ++digits;
   }
-  if (digits == 0) return ParseError::NumericData;
+  if (digits == 0) return errors::kNumericDataError;
   element.mantissa = rest.substr(start, i - start);
 
   // "E" starts an exponent only before a digit or a sign: "1EXHZ" is a number with a suffix.
@@ -72,11 +72,11 @@ ElementRead readNumber(std::string_view& rest) {
       if (negativeExponent) element.exponent = -element.exponent;
       i = j;
     } else if (hasSign) {
-      return ParseError::NumericData;
+      return errors::kNumericDataError;
     }
   }
   if (i < rest.size() && !isLetter(rest[i]) && !endsElement(rest[i])) {
-    return ParseError::InvalidCharacterInNumber;
+    return errors::kInvalidCharacterInNumber;
   }
 
   std::size_t suffixStart = i;
@@ -97,7 +97,7 @@ ElementRead readString(std::string_view& rest) {
   std::size_t i = 1;
   for (;;) {
     const std::size_t end = rest.find(quote, i);
-    if (end == std::string_view::npos) return ParseError::StringData;
+    if (end == std::string_view::npos) return errors::kStringDataError;
     element.text.append(rest.substr(i, end - i));
     // A doubled quote stands for one quote character.
     if (end + 1 < rest.size() && rest[end + 1] == quote) {
@@ -121,8 +121,8 @@ ElementRead readElement(std::string_view& rest) {
     return element;
   }
   // Block data and non-decimal numbers ("#H1F"): data types no command here takes.
-  if (first == '#') return ParseError::DataType;
-  return ParseError::Syntax;
+  if (first == '#') return errors::kDataTypeError;
+  return errors::kSyntaxError;
 }
 
 struct Multiplier {
@@ -217,11 +217,11 @@ std::optional<Value::Kind> choose(std::span<const Choice> choices, std::string_v
   return std::nullopt;
 }
 
-std::variant<Value, ParseError> numberValue(const Element& element, Param param) {
+std::variant<Value, ErrorCode> numberValue(const Element& element, Param param) {
   const auto exponent = suffixExponent(element.suffix, param);
-  if (!exponent) return ParseError::InvalidSuffix;
+  if (!exponent) return errors::kInvalidSuffix;
   const auto number = numberOf(element, *exponent);
-  if (!number) return ParseError::NumericData;
+  if (!number) return errors::kNumericDataError;
   return Value::ofNumber(*number);
 }
 
@@ -231,15 +231,15 @@ Value upperCaseWord(std::string_view word) {
   return Value::ofWord(std::move(text));
 }
 
-std::variant<Value, ParseError> wordValue(const Element& element,
-                                          std::span<const std::string_view> names) {
+std::variant<Value, ErrorCode> wordValue(const Element& element,
+                                         std::span<const std::string_view> names) {
   for (const std::string_view name : names) {
     if (matchesName(name, element.characters)) return upperCaseWord(name);
   }
-  return ParseError::InvalidCharacterData;
+  return errors::kInvalidCharacterData;
 }
 
-std::variant<Value, ParseError> booleanValue(const Element& element) {
+std::variant<Value, ErrorCode> booleanValue(const Element& element) {
   if (element.kind == Element::Kind::Number) {
     auto read = numberValue(element, Param::Boolean);
     if (auto* value = std::get_if<Value>(&read)) {
@@ -253,15 +253,15 @@ std::variant<Value, ParseError> booleanValue(const Element& element) {
   if (equalsIgnoringCase(element.characters, "OFF")) {
     return Value::ofBoolean(false);
   }
-  return ParseError::InvalidCharacterData;
+  return errors::kInvalidCharacterData;
 }
 
-std::variant<Value, ParseError> valueOf(const Element& element, Param param) {
+std::variant<Value, ErrorCode> valueOf(const Element& element, Param param) {
   const bool number = element.kind == Element::Kind::Number;
   const bool characters = element.kind == Element::Kind::Characters;
   switch (param) {
     case Param::Integer:
-      if (!number) return ParseError::DataType;
+      if (!number) return errors::kDataTypeError;
       return numberValue(element, param);
     case Param::Frequency:
     case Param::Amplitude:
@@ -272,39 +272,39 @@ std::variant<Value, ParseError> valueOf(const Element& element, Param param) {
       if (characters) {
         if (const auto kind = choose(kNumericWords, element.characters)) return Value::of(*kind);
       }
-      return ParseError::DataType;
+      return errors::kDataTypeError;
     case Param::Limit:
-      if (!characters) return ParseError::DataType;
+      if (!characters) return errors::kDataTypeError;
       if (const auto kind = choose(kLimitWords, element.characters)) return Value::of(*kind);
-      return ParseError::InvalidCharacterData;
+      return errors::kInvalidCharacterData;
     case Param::Boolean:
-      if (!number && !characters) return ParseError::DataType;
+      if (!number && !characters) return errors::kDataTypeError;
       return booleanValue(element);
     case Param::Waveform:
-      if (!characters) return ParseError::DataType;
+      if (!characters) return errors::kDataTypeError;
       return wordValue(element, kWaveforms);
     case Param::Spacing:
-      if (!characters) return ParseError::DataType;
+      if (!characters) return errors::kDataTypeError;
       return wordValue(element, kSpacings);
     case Param::Word:
-      if (!characters) return ParseError::DataType;
+      if (!characters) return errors::kDataTypeError;
       return upperCaseWord(element.characters);
     case Param::Text:
-      if (element.kind != Element::Kind::String) return ParseError::DataType;
+      if (element.kind != Element::Kind::String) return errors::kDataTypeError;
       return Value::ofText(element.text);
     case Param::Any:
       return Value::ofText(characters ? std::string(element.characters)
                            : number   ? std::string(element.mantissa)
                                       : element.text);
   }
-  return ParseError::DataType;
+  return errors::kDataTypeError;
 }
 
 }  // namespace
 
-std::variant<Value, ParseError> readValue(std::string_view& rest, Param param) {
+std::variant<Value, ErrorCode> readValue(std::string_view& rest, Param param) {
   const ElementRead element = readElement(rest);
-  if (const auto* error = std::get_if<ParseError>(&element)) return *error;
+  if (const auto* error = std::get_if<ErrorCode>(&element)) return *error;
   return valueOf(std::get<Element>(element), param);
 }
 

@@ -123,19 +123,6 @@ TEST_F(CaptureFileBusTest, BothOpensFailForAMissingFolder) {
   }
 }
 
-TEST_F(CaptureFileBusTest, ReadHandleReadsNothing) {
-  const fs::path file = dir_ / "capture.bin";
-  CaptureFileBus bus(file.string());
-  HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), 0);
-  ASSERT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x07}), 65u);
-
-  std::array<std::uint8_t, 64> destination;
-  destination.fill(0xee);
-  EXPECT_EQ(link.USBReadG(destination), 0u);
-  for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(destination[i], 0) << i;
-}
-
 TEST_F(CaptureFileBusTest, ReadHandleDoesNotWrite) {
   const fs::path file = dir_ / "capture.bin";
   CaptureFileBus bus(file.string());

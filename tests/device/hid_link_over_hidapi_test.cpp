@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -169,22 +168,6 @@ TEST_F(HidLinkOverHidapi, AShortWriteReturnsTheCountHidapiWroteAndIsCounted) {
     EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x14}), 65u) << written;
     EXPECT_EQ(link.failedWrites(), 1) << written;
   }
-}
-
-TEST_F(HidLinkOverHidapi, USBReadGGivesTheReportAfterItsIdentifier) {
-  fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01);
-  HidapiBus bus;
-  HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), 0);
-  fake_hidapi::queueReport("/dev/hidraw2", {0x5a, 0x01, 0x02});
-
-  std::array<std::uint8_t, kHidPayloadMax> payload;
-  payload.fill(0xee);
-  EXPECT_EQ(link.USBReadG(payload), 4u);
-  EXPECT_EQ(payload[0], 0x5a);
-  EXPECT_EQ(payload[1], 0x01);
-  EXPECT_EQ(payload[2], 0x02);
-  EXPECT_EQ(payload[3], 0x00);
 }
 
 }  // namespace fgx01

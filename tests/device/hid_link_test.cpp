@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,71 +292,26 @@ TEST(HidLinkOpen, DeviceOpenFlagIsNeverCleared) {
   HidLink link(bus);
   ASSERT_EQ(link.OpenDeviceW(), 0);
 
-  link.USBClose();
-  EXPECT_TRUE(link.deviceOpen());
   bus.interfaces.clear();
   EXPECT_EQ(link.OpenDeviceW(), -1);
   EXPECT_TRUE(link.deviceOpen());
 }
 
-TEST(HidLinkRead, CopiesBytesOneToSixtyFourOfTheReport) {
+TEST(HidLinkClose, GeneratorRemovedClosesWriteThenReadHandle) {
   RecordingHidBus bus;
   bus.interfaces = {kGenerator};
   HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), 0);
-
-  bus.readReport.assign(65, 0);
-  bus.readReport[0] = 0x99;  // the identifier must not reach the caller
-  for (std::size_t i = 1; i < 65; ++i) bus.readReport[i] = static_cast<std::uint8_t>(0x40 + i);
-
-  std::array<std::uint8_t, 64> destination{};
-  EXPECT_EQ(link.USBReadG(destination), 65u);
-  for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(destination[i], 0x41 + i) << i;
-  ASSERT_EQ(bus.reads.size(), 1u);
-  EXPECT_EQ(bus.reads[0].handle, openedHandle(bus, kGenerator.path, HidAccess::Read));
-  EXPECT_EQ(bus.reads[0].length, 65u);
-}
-
-TEST(HidLinkRead, ShortReadStillFillsTheWholeDestination) {
-  RecordingHidBus bus;
-  bus.interfaces = {kGenerator};
-  HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), 0);
-
-  bus.readReport = {0x00, 0x01, 0x02, 0x03, 0x04};
-  std::array<std::uint8_t, 64> destination;
-  destination.fill(0xee);
-  EXPECT_EQ(link.USBReadG(destination), 5u);
-  EXPECT_EQ(destination[0], 0x01);
-  EXPECT_EQ(destination[3], 0x04);
-  for (std::size_t i = 4; i < 64; ++i) EXPECT_EQ(destination[i], 0) << i;
-}
-
-TEST(HidLinkRead, NoDeviceReadsZeros) {
-  RecordingHidBus bus;
-  HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), -1);
-
-  std::array<std::uint8_t, 64> destination;
-  destination.fill(0xee);
-  EXPECT_EQ(link.USBReadG(destination), 0u);
-  for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(destination[i], 0) << i;
-}
-
-TEST(HidLinkClose, ClosesWriteThenReadHandle) {
-  RecordingHidBus bus;
-  bus.interfaces = {kGenerator};
-  HidLink link(bus);
-  ASSERT_EQ(link.OpenDeviceW(), 0);
+  link.test0();
+  ASSERT_EQ(link.state(), LinkState::Connected);
   const Handle write = openedHandle(bus, kGenerator.path, HidAccess::Write);
   const Handle read = openedHandle(bus, kGenerator.path, HidAccess::Read);
 
-  link.USBClose();
+  link.interfaceRemoved(kGenerator.path);
   EXPECT_EQ(bus.closes, (std::vector<Handle>{write, read}));
   EXPECT_TRUE(bus.openHandles().empty());
 
   // Nothing left to close or to write on.
-  link.USBClose();
+  link.interfaceRemoved(kGenerator.path);
   EXPECT_EQ(bus.closes.size(), 2u);
   EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x01}), 0u);
 }
