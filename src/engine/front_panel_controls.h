@@ -18,15 +18,6 @@ class ImageWidget;
 struct FrontPanelControls {
   QWidget* window = nullptr;
 
-  // Range buttons "1M", "100k", "10k", "1kHz", "100Hz", "10Hz", "0.5Hz", "0.05Hz".
-  QAbstractButton* GrSpeedButton3 = nullptr;
-  QAbstractButton* GrSpeedButton4 = nullptr;
-  QAbstractButton* GrSpeedButton5 = nullptr;
-  QAbstractButton* GrSpeedButton6 = nullptr;
-  QAbstractButton* GrSpeedButton7 = nullptr;
-  QAbstractButton* GrSpeedButton8 = nullptr;
-  QAbstractButton* GrSpeedButton9 = nullptr;
-  QAbstractButton* GrSpeedButton10 = nullptr;
   // Waveform buttons "Sine", "Sqr", "Tri", "Sweep".
   QAbstractButton* GrSpeedButton11 = nullptr;
   QAbstractButton* GrSpeedButton12 = nullptr;

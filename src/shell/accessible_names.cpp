@@ -31,15 +31,9 @@ void TForm1::nameControls() {
        QStringLiteral("Triangle wave output; pressed again, switches the output off"));
   name(GrSpeedButton14, QStringLiteral("Sweep"),
        QStringLiteral("Frequency sweep between the start and stop frequencies"));
-  const struct {
-    QToolButton* button;
-    int rangeCode;
-  } ranges[] = {{GrSpeedButton3, 8}, {GrSpeedButton4, 7}, {GrSpeedButton5, 6},
-                {GrSpeedButton6, 5}, {GrSpeedButton7, 4}, {GrSpeedButton8, 3},
-                {GrSpeedButton9, 2}, {GrSpeedButton10, 1}};
-  for (const auto& r : ranges) {
-    const QString range = QLatin1String(frequencyRange(r.rangeCode)->spokenName);
-    name(r.button, QStringLiteral("%1 range").arg(range),
+  for (const RangeButton& row : kRangeButtons) {
+    const QString range = QLatin1String(frequencyRange(row.rangeCode)->spokenName);
+    name(this->*row.button, QStringLiteral("%1 range").arg(range),
          QStringLiteral("Frequency range up to %1").arg(range));
   }
 

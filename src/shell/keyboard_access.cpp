@@ -86,9 +86,8 @@ class KeyboardFilter : public QObject {
 }  // namespace
 
 void TForm1::buildKeyboardAccess() {
-  const std::vector<QToolButton*> ranges{GrSpeedButton3, GrSpeedButton4, GrSpeedButton5,
-                                         GrSpeedButton6, GrSpeedButton7, GrSpeedButton8,
-                                         GrSpeedButton9, GrSpeedButton10};
+  std::vector<QToolButton*> ranges;
+  for (const RangeButton& row : kRangeButtons) ranges.push_back(this->*row.button);
   auto* filter = new KeyboardFilter(Panel7, ranges, this);
   // Buttons take the focus from the keyboard only: a click leaves it where it was.
   for (const std::vector<QToolButton*>& row :
@@ -119,33 +118,10 @@ void TForm1::buildKeyboardAccess() {
   }
 
   // Down the frequency column, then the waveform row below it, then the output column.
-  const std::vector<QWidget*> order{Image5,
-                                    Edit1,
-                                    Lin,
-                                    Log,
-                                    Edit3,
-                                    Edit4,
-                                    Edit9,
-                                    StartSweep,
-                                    StopSweep,
-                                    GrSpeedButton3,
-                                    GrSpeedButton4,
-                                    GrSpeedButton5,
-                                    GrSpeedButton6,
-                                    GrSpeedButton7,
-                                    GrSpeedButton8,
-                                    GrSpeedButton9,
-                                    GrSpeedButton10,
-                                    GrSpeedButton11,
-                                    GrSpeedButton12,
-                                    GrSpeedButton13,
-                                    GrSpeedButton14,
-                                    Image8,
-                                    Edit7,
-                                    Image7,
-                                    Edit6,
-                                    Image2,
-                                    Edit8};
+  std::vector<QWidget*> order{Image5, Edit1, Lin, Log, Edit3, Edit4, Edit9, StartSweep, StopSweep};
+  order.insert(order.end(), ranges.begin(), ranges.end());
+  order.insert(order.end(), {GrSpeedButton11, GrSpeedButton12, GrSpeedButton13, GrSpeedButton14,
+                             Image8, Edit7, Image7, Edit6, Image2, Edit8});
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);

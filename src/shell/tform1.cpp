@@ -15,9 +15,11 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QUrl>
+#include <utility>
 
 #include "core/number_format.h"
 #include "engine/tform1_fgen.h"
+#include "generator/frequency_range.h"
 #include "settings/settings_file.h"
 #include "shell/about_box.h"
 #include "shell/entry_guard.h"
@@ -97,22 +99,6 @@ QSlider* slider(QWidget* parent, Qt::Orientation orientation, QRect geometry, in
   return bar;
 }
 
-// The range buttons by range code, and their handlers.
-struct RangeButton {
-  QToolButton* TForm1::*button;
-  void (TForm1::*click)();
-};
-constexpr std::array<RangeButton, 8> kRangeButtons = {{
-    {&TForm1::GrSpeedButton10, &TForm1::GrSpeedButton10Click},  // "0.05Hz"
-    {&TForm1::GrSpeedButton9, &TForm1::GrSpeedButton9Click},    // "0.5Hz"
-    {&TForm1::GrSpeedButton8, &TForm1::GrSpeedButton8Click},    // "10Hz"
-    {&TForm1::GrSpeedButton7, &TForm1::GrSpeedButton7Click},    // "100Hz"
-    {&TForm1::GrSpeedButton6, &TForm1::GrSpeedButton6Click},    // "1kHz"
-    {&TForm1::GrSpeedButton5, &TForm1::GrSpeedButton5Click},    // "10k"
-    {&TForm1::GrSpeedButton4, &TForm1::GrSpeedButton4Click},    // "100k"
-    {&TForm1::GrSpeedButton3, &TForm1::GrSpeedButton3Click},    // "1M"
-}};
-
 QString generalText(double value) {
   return QString::fromStdString(generalFormat(value, systemDecimalSeparator()));
 }
@@ -140,6 +126,7 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
                  [this](QLineEdit* entry) { engine_->cancelEntry(entry); });
   buildKeyboardAccess();
   nameControls();
+  giveObjectNames();
   scaleSliders();
   FormCreate();
 }
@@ -186,16 +173,12 @@ void TForm1::buildFrequencyGroup(QWidget* client) {
 
   TrackBar4 = slider(GroupBox2, Qt::Horizontal, {17, 68, 165, 33}, 90, 90, 5);
 
-  GrSpeedButton3 = speedButton(GroupBox2, QStringLiteral("1M"), {12, 168, 53, 21});
-  GrSpeedButton4 = speedButton(GroupBox2, QStringLiteral("100k"), {72, 168, 53, 21});
-  GrSpeedButton5 = speedButton(GroupBox2, QStringLiteral("10k"), {132, 168, 53, 21});
-  GrSpeedButton6 = speedButton(GroupBox2, QStringLiteral("1kHz"), {12, 192, 53, 21});
-  GrSpeedButton7 = speedButton(GroupBox2, QStringLiteral("100Hz"), {72, 192, 53, 21});
-  GrSpeedButton8 = speedButton(GroupBox2, QStringLiteral("10Hz"), {132, 192, 53, 21});
-  GrSpeedButton9 = speedButton(GroupBox2, QStringLiteral("0.5Hz"), {80, 84, 37, 21});
-  GrSpeedButton10 = speedButton(GroupBox2, QStringLiteral("0.05Hz"), {120, 84, 37, 21});
-  GrSpeedButton9->hide();
-  GrSpeedButton10->hide();
+  for (const RangeButton& row : kRangeButtons) {
+    const char* caption = frequencyRange(row.rangeCode)->buttonCaption;
+    QToolButton* button = speedButton(GroupBox2, QString::fromLatin1(caption), row.geometry);
+    if (!row.shown) button->hide();
+    this->*row.button = button;
+  }
   GrSpeedButton6->setChecked(true);
 
   Panel7 = panel(GroupBox2, {12, 66, 173, 147}, QFrame::Plain, 0);
@@ -337,17 +320,31 @@ void TForm1::buildMenu() {
   connect(About2, &QAction::triggered, this, &TForm1::About2Click);
 }
 
+void TForm1::giveObjectNames() {
+  const std::pair<QObject*, const char*> controls[] = {{GroupBox2, "GroupBox2"},
+                                                       {Panel6, "Panel6"},
+                                                       {Panel8, "Panel8"},
+                                                       {Panel9, "Panel9"},
+                                                       {Image9, "Image9"},
+                                                       {Edit5, "Edit5"},
+                                                       {GroupBox3, "GroupBox3"},
+                                                       {Panel11, "Panel11"},
+                                                       {Panel12, "Panel12"},
+                                                       {Panel13, "Panel13"},
+                                                       {Panel14, "Panel14"},
+                                                       {Label29, "Label29"},
+                                                       {Label36, "Label36"},
+                                                       {Exit, "Exit"},
+                                                       {Skins, "Skins"},
+                                                       {UpdateLink, "UpdateLink"},
+                                                       {SupportLink, "SupportLink"},
+                                                       {About2, "About2"}};
+  for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
+}
+
 FrontPanelControls TForm1::frontPanelControls() {
   FrontPanelControls c;
   c.window = this;
-  c.GrSpeedButton3 = GrSpeedButton3;
-  c.GrSpeedButton4 = GrSpeedButton4;
-  c.GrSpeedButton5 = GrSpeedButton5;
-  c.GrSpeedButton6 = GrSpeedButton6;
-  c.GrSpeedButton7 = GrSpeedButton7;
-  c.GrSpeedButton8 = GrSpeedButton8;
-  c.GrSpeedButton9 = GrSpeedButton9;
-  c.GrSpeedButton10 = GrSpeedButton10;
   c.GrSpeedButton11 = GrSpeedButton11;
   c.GrSpeedButton12 = GrSpeedButton12;
   c.GrSpeedButton13 = GrSpeedButton13;
@@ -391,14 +388,9 @@ void TForm1::wireControls() {
   // The sweep fields follow the Sweep button whoever moves it: a click, remote control or the
   // sequence runner.
   connect(GrSpeedButton14, &QToolButton::toggled, this, &TForm1::enableSweepControls);
-  connect(GrSpeedButton3, &QToolButton::clicked, this, &TForm1::GrSpeedButton3Click);
-  connect(GrSpeedButton4, &QToolButton::clicked, this, &TForm1::GrSpeedButton4Click);
-  connect(GrSpeedButton5, &QToolButton::clicked, this, &TForm1::GrSpeedButton5Click);
-  connect(GrSpeedButton6, &QToolButton::clicked, this, &TForm1::GrSpeedButton6Click);
-  connect(GrSpeedButton7, &QToolButton::clicked, this, &TForm1::GrSpeedButton7Click);
-  connect(GrSpeedButton8, &QToolButton::clicked, this, &TForm1::GrSpeedButton8Click);
-  connect(GrSpeedButton9, &QToolButton::clicked, this, &TForm1::GrSpeedButton9Click);
-  connect(GrSpeedButton10, &QToolButton::clicked, this, &TForm1::GrSpeedButton10Click);
+  for (const RangeButton& row : kRangeButtons) {
+    connect(this->*row.button, &QToolButton::clicked, this, row.click);
+  }
   connect(TrackBar4, &QSlider::valueChanged, this, [this] { engine_->TrackBar1Change(); });
   connect(TrackBar6, &QSlider::valueChanged, this, [this] { engine_->TrackBar2Change(); });
   connect(TrackBar7, &QSlider::valueChanged, this, [this] { engine_->TrackBar3Change(); });
@@ -475,13 +467,6 @@ void TForm1::releaseWaveformButtons(bool sweepToo) {
   if (sweepToo) GrSpeedButton14->setChecked(false);
 }
 
-void TForm1::pressRangeButton(QToolButton* button) {
-  for (QToolButton* other : {GrSpeedButton3, GrSpeedButton4, GrSpeedButton5, GrSpeedButton6,
-                             GrSpeedButton7, GrSpeedButton8, GrSpeedButton9, GrSpeedButton10}) {
-    other->setChecked(other == button);
-  }
-}
-
 void TForm1::GrSpeedButton11Click() {
   pressWaveformButton(GrSpeedButton11);
   engine_->state().sweepRunning = false;
@@ -525,45 +510,6 @@ void TForm1::enableSweepControls(bool sweeping) {
   }
 }
 
-void TForm1::GrSpeedButton3Click() {
-  // Only remote control reaches this while the square wave is on (the button is disabled then).
-  // The 1 MHz range cannot carry a square, so the square goes off before the range changes.
-  if (GrSpeedButton12->isChecked()) {
-    GrSpeedButton12->setChecked(false);
-    GrSpeedButton12Click();
-  }
-  pressRangeButton(GrSpeedButton3);
-  engine_->SpeedButton2Click();
-}
-void TForm1::GrSpeedButton4Click() {
-  pressRangeButton(GrSpeedButton4);
-  engine_->SpeedButton3Click();
-}
-void TForm1::GrSpeedButton5Click() {
-  pressRangeButton(GrSpeedButton5);
-  engine_->SpeedButton4Click();
-}
-void TForm1::GrSpeedButton6Click() {
-  pressRangeButton(GrSpeedButton6);
-  engine_->SpeedButton9Click();
-}
-void TForm1::GrSpeedButton7Click() {
-  pressRangeButton(GrSpeedButton7);
-  engine_->SpeedButton5Click();
-}
-void TForm1::GrSpeedButton8Click() {
-  pressRangeButton(GrSpeedButton8);
-  engine_->SpeedButton6Click();
-}
-void TForm1::GrSpeedButton9Click() {
-  pressRangeButton(GrSpeedButton9);
-  engine_->SpeedButton7Click();
-}
-void TForm1::GrSpeedButton10Click() {
-  pressRangeButton(GrSpeedButton10);
-  engine_->SpeedButton8Click();
-}
-
 void TForm1::StopSweepClick() {
   const bool held = StopSweep->isChecked();
   engine_->state().sweepRunning = !held;
@@ -603,16 +549,17 @@ int TForm1::rangeCode() const {
 }
 
 void TForm1::pressRange(int rangeCode, std::optional<double> carriedFrequency) {
-  if (rangeCode < 1 || rangeCode > static_cast<int>(kRangeButtons.size())) return;
+  const RangeButton* range = rangeButton(rangeCode);
+  if (range == nullptr) return;
   if (carriedFrequency) engine_->state().frequencySetting = *carriedFrequency;
-  const RangeButton& range = kRangeButtons[static_cast<std::size_t>(rangeCode - 1)];
-  (this->*range.button)->setChecked(true);
-  (this->*range.click)();
+  (this->*range->button)->setChecked(true);
+  (this->*range->click)();
 }
 
 void TForm1::selectRange(int rangeCode) {
-  if (rangeCode < 1 || rangeCode > static_cast<int>(kRangeButtons.size())) return;
-  pressRangeButton(this->*kRangeButtons[static_cast<std::size_t>(rangeCode - 1)].button);
+  const RangeButton* range = rangeButton(rangeCode);
+  if (range == nullptr) return;
+  pressRangeButton(this->*range->button);
   engine_->takeRange(rangeCode);
 }
 

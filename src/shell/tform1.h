@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -68,16 +69,10 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   int skinNumber() const { return skinNumber_; }
 
   // Front panel.
-  QGroupBox* GroupBox2;
-  QWidget* Panel9;
   fgx01::ImageWidget* Image5;
-  fgx01::ImageWidget* Image9;
   QLineEdit* Edit1;
-  QLineEdit* Edit5;
   QSlider* TrackBar4;
-  QWidget* Panel6;
   QWidget* Panel7;
-  QWidget* Panel8;
   QToolButton* GrSpeedButton3;
   QToolButton* GrSpeedButton4;
   QToolButton* GrSpeedButton5;
@@ -90,17 +85,10 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QToolButton* GrSpeedButton12;
   QToolButton* GrSpeedButton13;
   QToolButton* GrSpeedButton14;
-  QGroupBox* GroupBox3;
-  QWidget* Panel11;
   fgx01::ImageWidget* Image6;
-  QWidget* Panel12;
   fgx01::ImageWidget* Image8;
-  QLabel* Label29;
-  QWidget* Panel14;
   fgx01::ImageWidget* Image7;
-  QWidget* Panel13;
   fgx01::ImageWidget* Image2;
-  QLabel* Label36;
   QLineEdit* Edit7;
   QLineEdit* Edit6;
   QLineEdit* Edit8;
@@ -118,16 +106,11 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QPushButton* StopSweep;
 
   // Menu.
-  QAction* Exit;
   QAction* FineTune;
-  QMenu* Skins;
   std::array<QAction*, 8> SkinItems{};
   QAction* WaveSequence2;
   QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1:5025
   QAction* Contents;
-  QAction* UpdateLink;
-  QAction* SupportLink;
-  QAction* About2;
 
   // Null until first used: fineTune() and waveSequence() make them.
   TForm8* Form8 = nullptr;                // "Fine Tune"
@@ -220,8 +203,25 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void showHelpForActiveWindow();
   // Names and descriptions for screen readers (accessible_names.cpp).
   void nameControls();
+  // The private controls' object names (tform1.cpp).
+  void giveObjectNames();
   // The sliders' values in hertz and volts for assistive technology (slider_scales.cpp).
   void scaleSliders();
+  // One row per range button, in the panel's order ("1M" first). The caption and the spoken
+  // name come from the range's row in the range table (generator/frequency_range.h).
+  struct RangeButton {
+    int rangeCode;
+    QToolButton* TForm1::*button;
+    void (TForm1::*click)();
+    void (TForm1_fgen::*select)();  // the engine's operation for the range
+    QRect geometry;
+    bool shown;  // "0.5Hz" and "0.05Hz" are reached by remote control only
+  };
+  static const std::array<RangeButton, 8> kRangeButtons;
+  // The row of a range code; codes outside 1..8 give nullptr.
+  static const RangeButton* rangeButton(int rangeCode);
+  // The handler's own row: presses its button alone and selects its range in the engine.
+  void clickRangeButton(void (TForm1::*click)());
   void pressRangeButton(QToolButton* button);
   void pressWaveformButton(QToolButton* button);
   void releaseWaveformButtons(bool sweepToo);
@@ -234,6 +234,27 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void buildStatusBar();
   void showConnection();
   void tellUnwritableSettings();
+
+  // Controls that only the window itself works with. Each carries its name as its object name,
+  // by which tests and inspection tools find it.
+  QGroupBox* GroupBox2;
+  QWidget* Panel6;
+  QWidget* Panel8;
+  QWidget* Panel9;
+  fgx01::ImageWidget* Image9;
+  QLineEdit* Edit5;
+  QGroupBox* GroupBox3;
+  QWidget* Panel11;
+  QWidget* Panel12;
+  QWidget* Panel13;
+  QWidget* Panel14;
+  QLabel* Label29;
+  QLabel* Label36;
+  QAction* Exit;
+  QMenu* Skins;
+  QAction* UpdateLink;
+  QAction* SupportLink;
+  QAction* About2;
 
   fgx01::HidLink& link_;
   fgx01::ProgramFolders folders_;

@@ -285,7 +285,7 @@ TEST_F(AccessiblePanelTest, TheFirstSkinItemIsReadWithoutItsBlankAndActsAsAClick
   startConnected();
   QAction* first = window->SkinItems[0];
   EXPECT_EQ(first->text(), "&1: Dark gray ");
-  QAccessibleInterface* menu = accessibleOf(window->Skins);
+  QAccessibleInterface* menu = accessibleOf(namedControl<QMenu>(*window, "Skins"));
   ASSERT_EQ(menu->childCount(), static_cast<int>(window->SkinItems.size()));
   QAccessibleInterface* item = menu->child(0);
   ASSERT_NE(item, nullptr);

@@ -39,10 +39,10 @@ TEST_P(FrequencyEntry, InTheOneKilohertzRange) {
   ASSERT_FALSE(window->Edit1->isHidden());
   EXPECT_TRUE(window->Image5->isHidden());
   EXPECT_EQ(window->Edit1->text(), "1000");
-  EXPECT_EQ(window->Edit5->text(), " Hz       ");
+  EXPECT_EQ(namedControl<QLineEdit>(*window, "Edit5")->text(), " Hz       ");
   type(window->Edit1, QString::fromLatin1(c.typed));
   EXPECT_TRUE(window->Edit1->isHidden());
-  EXPECT_TRUE(window->Edit5->isHidden());
+  EXPECT_TRUE(namedControl<QLineEdit>(*window, "Edit5")->isHidden());
   EXPECT_FALSE(window->Image5->isHidden());
   EXPECT_EQ(state().frequencySetting, c.frequency);
   EXPECT_EQ(window->TrackBar4->value(), c.slider);
@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](TForm1& w) { QTest::mouseClick(w.statusBar(), Qt::LeftButton); }},
         FocusLossCase{"ClickOnTheOutputGroup",
                       [](TForm1& w) {
-                        QTest::mouseClick(w.GroupBox3, Qt::LeftButton, Qt::NoModifier,
-                                          QPoint(100, 12));
+                        QTest::mouseClick(namedControl<QGroupBox>(w, "GroupBox3"), Qt::LeftButton,
+                                          Qt::NoModifier, QPoint(100, 12));
                       }},
         FocusLossCase{"AnotherWindow",
                       [](TForm1&) {

@@ -158,21 +158,21 @@ TEST_F(FrontPanelTest, ReadoutsRightAfterStart) {
   EXPECT_EQ(window->Image5->lastText(), "1000.00 Hz       ");
   EXPECT_EQ(window->Image8->lastText(), "5.00  ");
   EXPECT_EQ(window->Image7->lastText(), "0.00  ");
-  EXPECT_EQ(window->Label29->text(), "Vpp");
-  EXPECT_TRUE(window->Panel13->isHidden());
-  EXPECT_TRUE(window->Label36->isHidden());
+  EXPECT_EQ(namedControl<QLabel>(*window, "Label29")->text(), "Vpp");
+  EXPECT_TRUE(namedControl<QWidget>(*window, "Panel13")->isHidden());
+  EXPECT_TRUE(namedControl<QLabel>(*window, "Label36")->isHidden());
   EXPECT_TRUE(window->Panel7->isHidden());
 }
 
 TEST_F(FrontPanelTest, RmsReadoutOnlyForTheSine) {
   startConnected();
   click(window->GrSpeedButton11);
-  EXPECT_FALSE(window->Panel13->isHidden());
+  EXPECT_FALSE(namedControl<QWidget>(*window, "Panel13")->isHidden());
   EXPECT_EQ(window->Image2->lastText(), "1.77");
   click(window->GrSpeedButton12);
-  EXPECT_TRUE(window->Panel13->isHidden());
+  EXPECT_TRUE(namedControl<QWidget>(*window, "Panel13")->isHidden());
   click(window->GrSpeedButton13);
-  EXPECT_TRUE(window->Panel13->isHidden());
+  EXPECT_TRUE(namedControl<QWidget>(*window, "Panel13")->isHidden());
 }
 
 TEST_F(FrontPanelTest, OffsetAtTheTopReadsTwoPointFifty) {
