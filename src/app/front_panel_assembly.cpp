@@ -13,6 +13,7 @@
 #include "shell/panel_presets.h"
 #include "shell/preset_commands.h"
 #include "shell/preset_menu.h"
+#include "widgets/user_dialogs.h"
 #include "windows/fgx200_poller.h"
 #include "windows/library_loader.h"
 #include "windows/sweep_toggle.h"
@@ -45,17 +46,20 @@ FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders, RemoteB
       *window,
       QFile::encodeName(QDir(folders.settings).filePath(QStringLiteral("FGX01-presets.ini")))
           .toStdString(),
-      [parent, engine, folders](const QString& name) {
-        return file3_count(engine->tables(), libraryFolderBase(folders), name, parent);
+      [parent, engine, folders](const QString& name, UserDialogs& boxes) {
+        return file3_count(engine->tables(), libraryFolderBase(folders), name, parent, boxes);
       });
-  const auto loadLibrary = [presets](const QString& name) { return presets->loadLibrary(name); };
   if (remote != nullptr) {
     windows.mailbox = new TFormx1(remote->MXS200Data(), parent, parent);
     windows.mailbox->otherCommand = [presets, mailbox = &remote->MXS200Data()](int command,
                                                                                int argument) {
       runPresetCommand(*presets, *mailbox, command, argument);
     };
-    windows.remote = new Fgx200Poller(remote->FGX200Data(), *window, loadLibrary, parent);
+    // "FGX200Data" has no way to carry a text back: its library file's boxes are the user's.
+    windows.remote = new Fgx200Poller(
+        remote->FGX200Data(), *window,
+        [presets](const QString& name) { return presets->loadLibrary(name, userDialogs()); },
+        parent);
   }
   window->attach(windows);
   if (watcher != nullptr) {
@@ -66,7 +70,12 @@ FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders, RemoteB
     QObject::connect(parent, &TForm1::probeDone, watcher, [watcher] { watcher->start(); });
   }
   new PresetMenu(*window, *presets);
-  auto* const scpi = new ScpiService(*window, link, loadLibrary, presets->store());
+  auto* const scpi = new ScpiService(
+      *window, link,
+      [presets](const QString& name, UserDialogs& boxes) {
+        return presets->loadLibrary(name, boxes);
+      },
+      presets->store());
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return {std::move(window), scpi};

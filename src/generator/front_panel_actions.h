@@ -44,6 +44,13 @@ class FrontPanelActions {
   // Writes the sweep fields: start and stop in hertz, the time in seconds.
   virtual void setSweepFields(double startHertz, double stopHertz, double seconds) = 0;
 
+  // The sweep's spacing: true while Log is down, false while Lin is.
+  virtual bool logarithmicSweep() const = 0;
+
+  // Puts Log (logarithmic) or Lin down without their click: nothing is sent until the sweep
+  // starts again.
+  virtual void setLogarithmicSweep(bool logarithmic) = 0;
+
   // "Start Sweep": reads the sweep fields and runs the sweep.
   virtual void startSweep() = 0;
 

@@ -1,11 +1,9 @@
 #include "scpi/scpi_instrument.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +25,7 @@
 #include "shell/panel_presets.h"
 #include "shell/tform1.h"
 #include "widgets/captured_dialogs.h"
+#include "widgets/user_dialogs.h"
 #include "windows/tform900.h"
 
 namespace fgx01 {
@@ -49,7 +48,6 @@ constexpr double kSquareDutyCyclePercent = 50;
 constexpr int kDefaultRange = 5;
 constexpr int kFrequencyDecimals = 8;
 constexpr int kLevelDecimals = 4;
-constexpr int kSequenceWatchMs = 100;
 // The default sweep fields, as the panel has them at start.
 constexpr const char* kSweepFieldDefaults[] = {"1000", "10000", "10"};
 
@@ -139,30 +137,44 @@ std::string boolReply(bool on) {
 
 }  // namespace
 
+// What the boxes of a sequence started here would say goes to the queue of the connection that
+// started it, as it happens; nowhere once that connection has closed.
+class ScpiInstrument::SequenceBoxes : public UserDialogs {
+ public:
+  explicit SequenceBoxes(Status& status) : status_(&status) {}
+
+  bool reportsTo(const Status& status) const { return status_ == &status; }
+  void forget() { status_ = nullptr; }
+
+  void information(QWidget*, const QString& text, QPoint) override { tell(text); }
+  void warning(QWidget*, const QString&, const QString& text) override { tell(text); }
+  void error(QWidget*, const QString&, const QString& text) override { tell(text); }
+  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+
+ private:
+  void tell(const QString& text) {
+    if (status_ != nullptr) {
+      status_->pushError(errors::kExecutionError.entry(errorText(text)));
+    }
+  }
+
+  Status* status_;
+};
+
 ScpiInstrument::ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetStore& presets,
                                std::string serialNumber)
     : panel_(panel),
       loadLibrary_(std::move(loadLibrary)),
       presets_(presets),
-      serialNumber_(std::move(serialNumber)) {
-  sequenceWatch_.setInterval(kSequenceWatchMs);
-  QObject::connect(&sequenceWatch_, &QTimer::timeout, [this] {
-    if (!panel_.waveSequence().Button1->isEnabled()) return;
-    sequenceWatch_.stop();
-    if (sequenceStatus_ != nullptr && sequenceDialogs_) {
-      for (const QString& text : sequenceDialogs_->texts()) {
-        sequenceStatus_->pushError(errors::kExecutionError.entry(errorText(text)));
-      }
-    }
-    sequenceDialogs_.reset();
-    sequenceStatus_ = nullptr;
-  });
+      serialNumber_(std::move(serialNumber)) {}
+
+ScpiInstrument::~ScpiInstrument() {
+  if (sequenceBoxes_) sequenceBoxes_->forget();
 }
 
-ScpiInstrument::~ScpiInstrument() = default;
-
 void ScpiInstrument::connectionClosed(const scpi::Status& status) {
-  if (sequenceStatus_ == &status) sequenceStatus_ = nullptr;
+  if (sequenceBoxes_ && sequenceBoxes_->reportsTo(status)) sequenceBoxes_->forget();
 }
 
 std::optional<std::string> ScpiInstrument::run(const Unit& unit, Status& status) {
@@ -435,11 +447,11 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       hardwareCheck(status);
       return std::nullopt;
     case Command::SweepSpacing:
-      if (unit.query) return panel_.Log->isChecked() ? "LOG" : "LIN";
+      if (unit.query) return panel_.logarithmicSweep() ? "LOG" : "LIN";
       if (unit.values[0].text == "LOGARITHMIC") {
-        panel_.Log->setChecked(true);
+        panel_.setLogarithmicSweep(true);
       } else if (unit.values[0].text == "LINEAR") {
-        panel_.Lin->setChecked(true);
+        panel_.setLogarithmicSweep(false);
       } else {
         status.pushError(errors::kIllegalParameterValue.entry("LIN or LOG"));
         return std::nullopt;
@@ -641,16 +653,16 @@ std::optional<std::string> ScpiInstrument::runFixed(const Unit& unit, Status& st
 
 std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status& status) {
   TForm900& sequence = panel_.waveSequence();
-  const bool idle = sequence.Button1->isEnabled();
-  const bool waiting = !sequence.Button4->isHidden();
+  const bool idle = sequence.idle();
+  const bool waiting = sequence.waitingForNext();
   switch (unit.command) {
     case Command::SequenceState:
       return idle ? "IDLE" : waiting ? "WAIT" : "RUN";
     case Command::SequenceLine:
-      return scpi::nr1(sequence.SequenceLineIndex);
+      return scpi::nr1(sequence.currentLine());
     case Command::SequenceRepeat:
-      if (unit.query) return boolReply(sequence.CheckBox1->isChecked());
-      sequence.CheckBox1->setChecked(unit.values[0].boolean);
+      if (unit.query) return boolReply(sequence.repeats());
+      sequence.setRepeat(unit.values[0].boolean);
       return std::nullopt;
     case Command::SequenceLoad: {
       if (!idle) {
@@ -662,8 +674,8 @@ std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status&
         status.pushError(errors::kFileNameNotFound.entry(errorText(file)));
         return std::nullopt;
       }
-      const CapturedDialogs dialogs(file);
-      sequence.Button2Click();
+      CapturedDialogs dialogs(file);
+      sequence.openWith(dialogs);
       for (const QString& text : dialogs.texts()) {
         status.pushError(errors::kExecutionError.entry(errorText(text)));
       }
@@ -674,8 +686,7 @@ std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status&
         status.pushError(errors::kSettingsConflict.entry("a sequence runs"));
         return std::nullopt;
       }
-      watchSequence(status);
-      sequence.Button1Click();
+      runSequenceReportingTo(status);
       hardwareCheck(status);
       return std::nullopt;
     case Command::SequenceStop:
@@ -692,10 +703,10 @@ std::optional<std::string> ScpiInstrument::runSequence(const Unit& unit, Status&
   }
 }
 
-void ScpiInstrument::watchSequence(Status& status) {
-  if (!sequenceDialogs_) sequenceDialogs_ = std::make_unique<CapturedDialogs>();
-  sequenceStatus_ = &status;
-  sequenceWatch_.start();
+void ScpiInstrument::runSequenceReportingTo(Status& status) {
+  if (sequenceBoxes_) sequenceBoxes_->forget();
+  sequenceBoxes_ = std::make_shared<SequenceBoxes>(status);
+  panel_.waveSequence().runReportingTo(sequenceBoxes_);
 }
 
 void ScpiInstrument::rememberPanelFunction() {
@@ -816,7 +827,7 @@ void ScpiInstrument::hardwareCheck(Status& status) const {
 void ScpiInstrument::reset() {
   if (inSweepMode()) panel_.leaveSweepMode();
   panel_.switchOutputOff();
-  panel_.Lin->setChecked(true);
+  panel_.setLogarithmicSweep(false);
   panel_.StopSweep->setChecked(false);
   for (int which = 0; which < 3; ++which) {
     (which == 0   ? panel_.Edit3
@@ -831,8 +842,8 @@ void ScpiInstrument::reset() {
 }
 
 bool ScpiInstrument::loadLibrary(const QString& fileName, Status& status) {
-  const CapturedDialogs dialogs;
-  const bool loaded = loadLibrary_ && loadLibrary_(fileName);
+  CapturedDialogs dialogs;
+  const bool loaded = loadLibrary_ && loadLibrary_(fileName, dialogs);
   for (const QString& text : dialogs.texts()) {
     status.pushError(errors::kExecutionError.entry(errorText(text)));
   }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +15,8 @@ class TForm1;
 
 namespace fgx01 {
 
-class CapturedDialogs;
 class PresetStore;
+class UserDialogs;
 
 // Runs SCPI commands on the front panel exactly as if its controls had been used: every setting
 // goes through the panel's own actions and takes effect at once through the apply step, and the
@@ -25,8 +24,9 @@ class PresetStore;
 // error queue and status. Nothing it starts opens a box: what a box would say goes to the queue.
 class ScpiInstrument {
  public:
-  // Loads a library waveform file into the tables; false when it does not open.
-  using LibraryLoader = std::function<bool(const QString& fileName)>;
+  // Loads a library waveform file into the tables, its boxes going to boxes; false when it does
+  // not open.
+  using LibraryLoader = std::function<bool(const QString& fileName, UserDialogs& boxes)>;
 
   ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetStore& presets,
                  std::string serialNumber);
@@ -42,6 +42,8 @@ class ScpiInstrument {
   void stop() { stopped_ = true; }
 
  private:
+  class SequenceBoxes;
+
   struct Levels {
     double amplitude;
     double offset;
@@ -80,7 +82,7 @@ class ScpiInstrument {
   void setSweepField(int which, double value);
   std::optional<double> sweepField(int which) const;
   void setSweepSpan(double start, double stop);
-  void watchSequence(scpi::Status& status);
+  void runSequenceReportingTo(scpi::Status& status);
 
   TForm1& panel_;
   bool stopped_ = false;
@@ -92,11 +94,8 @@ class ScpiInstrument {
   WaveformKind function_ = WaveformKind::Sine;
   QString libraryFile_;
   bool libraryLoaded_ = false;
-  // While a sequence started here runs, its boxes are kept and told to the connection that
-  // started it.
-  std::unique_ptr<CapturedDialogs> sequenceDialogs_;
-  scpi::Status* sequenceStatus_ = nullptr;  // of the connection that started the sequence
-  QTimer sequenceWatch_;
+  // The boxes of the last sequence started here, shared with the sequence window while it runs.
+  std::shared_ptr<SequenceBoxes> sequenceBoxes_;
 };
 
 }  // namespace fgx01

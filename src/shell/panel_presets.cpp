@@ -33,7 +33,8 @@ PanelPreset capturePanelPreset(TForm1& panel, std::string name, const QString& l
   return preset;
 }
 
-bool recallPanelPreset(TForm1& panel, const PanelPreset& preset, const LibraryLoader& loadLibrary) {
+bool recallPanelPreset(TForm1& panel, const PanelPreset& preset,
+                       const std::function<bool(const QString& fileName)>& loadLibrary) {
   const bool loaded = preset.libraryFile.empty() ||
                       (loadLibrary && loadLibrary(QString::fromStdString(preset.libraryFile)));
   if (panel.engine().state().waveformKind == WaveformKind::Sweep) panel.leaveSweepMode();
@@ -57,8 +58,8 @@ bool recallPanelPreset(TForm1& panel, const PanelPreset& preset, const LibraryLo
 PanelPresets::PanelPresets(TForm1& panel, const std::string& presetFile, LibraryLoader loadLibrary)
     : QObject(&panel), panel_(panel), store_(presetFile), loadLibrary_(std::move(loadLibrary)) {}
 
-bool PanelPresets::loadLibrary(const QString& fileName) {
-  if (!loadLibrary_ || !loadLibrary_(fileName)) return false;
+bool PanelPresets::loadLibrary(const QString& fileName, UserDialogs& boxes) {
+  if (!loadLibrary_ || !loadLibrary_(fileName, boxes)) return false;
   libraryFile_ = fileName;
   return true;
 }
@@ -67,7 +68,7 @@ Result<void> PanelPresets::save(int number, const std::string& name) {
   return store_.save(number, capturePanelPreset(panel_, name, libraryFile_));
 }
 
-Result<void> PanelPresets::recall(int number) {
+Result<void> PanelPresets::recall(int number, UserDialogs& boxes) {
   const std::optional<PanelPreset> preset = store_.slot(number);
   if (!preset) {
     if (number < 1 || number > PresetStore::kSlots) {
@@ -76,8 +77,9 @@ Result<void> PanelPresets::recall(int number) {
     }
     return Failure{"preset " + std::to_string(number) + " is empty"};
   }
-  if (!recallPanelPreset(panel_, *preset,
-                         [this](const QString& fileName) { return loadLibrary(fileName); })) {
+  if (!recallPanelPreset(panel_, *preset, [this, &boxes](const QString& fileName) {
+        return loadLibrary(fileName, boxes);
+      })) {
     return Failure{"preset " + std::to_string(number) + " was recalled without its library file " +
                    preset->libraryFile + ", which did not load"};
   }

@@ -13,8 +13,11 @@ class TForm1;
 
 namespace fgx01 {
 
-// Loads a library waveform file into the tables; false when it does not load.
-using LibraryLoader = std::function<bool(const QString& fileName)>;
+class UserDialogs;
+
+// Loads a library waveform file into the tables, its boxes going to boxes; false when it does
+// not load.
+using LibraryLoader = std::function<bool(const QString& fileName, UserDialogs& boxes)>;
 
 // The front panel as a preset named name: the waveform while the output is on (none while it is
 // off), the range, frequency, amplitude, offset, sweep fields and Lin/Log as the panel holds them,
@@ -24,7 +27,8 @@ PanelPreset capturePanelPreset(TForm1& panel, std::string name, const QString& l
 // Puts preset on the panel with the output off: a preset never switches an output on. A library
 // file it names is loaded first, through loadLibrary. Returns whether that file loaded (true when
 // it names none).
-bool recallPanelPreset(TForm1& panel, const PanelPreset& preset, const LibraryLoader& loadLibrary);
+bool recallPanelPreset(TForm1& panel, const PanelPreset& preset,
+                       const std::function<bool(const QString& fileName)>& loadLibrary);
 
 // The presets of the Presets menu and of fgx01ctl: the presets file, and the library file that
 // any part of the program last loaded into the tables, which a saved preset names.
@@ -36,13 +40,15 @@ class PanelPresets : public QObject {
 
   PresetStore& store() { return store_; }
 
-  // Loads through the loader given; a file that loaded is the one the next save names.
-  bool loadLibrary(const QString& fileName);
+  // Loads through the loader given, its boxes going to boxes; a file that loaded is the one the
+  // next save names.
+  bool loadLibrary(const QString& fileName, UserDialogs& boxes);
   // Stores the panel as it is, named name, in slot number (1..9).
   Result<void> save(int number, const std::string& name);
   // Recalls slot number (1..9). Fails for an empty slot or another number, and when the preset's
-  // library file did not load (the rest is recalled all the same).
-  Result<void> recall(int number);
+  // library file did not load (the rest is recalled all the same). The library file's boxes go to
+  // boxes: userDialogs() for the user's own recall, the caller's own for a remote one.
+  Result<void> recall(int number, UserDialogs& boxes);
 
  private:
   TForm1& panel_;

@@ -69,8 +69,8 @@ void runPresetCommand(PanelPresets& presets, SharedBlock& mailbox, int command, 
            contents.problem.empty() ? empty : empty + " or cannot be read: " + contents.problem);
     return;
   }
-  const CapturedDialogs boxes;
-  const Result<void> recalled = presets.recall(argument);
+  CapturedDialogs boxes;
+  const Result<void> recalled = presets.recall(argument, boxes);
   std::string failure = recalled.reason();
   for (const QString& text : boxes.texts()) {
     failure += (failure.empty() ? "" : "; ") + text.simplified().toStdString();

@@ -112,7 +112,7 @@ void PresetMenu::recallClick(int number) {
                           QStringLiteral("Preset %1 is empty; nothing was recalled.").arg(number));
     return;
   }
-  const Result<void> recalled = presets_.recall(number);
+  const Result<void> recalled = presets_.recall(number, userDialogs());
   if (!recalled) {
     userDialogs().warning(&window_, kTitle, QString::fromStdString(recalled.reason()) + '.');
   }

@@ -618,6 +618,14 @@ void TForm1::setSweepFields(double startHertz, double stopHertz, double seconds)
   Edit9->setText(generalText(seconds));
 }
 
+bool TForm1::logarithmicSweep() const {
+  return Log->isChecked();
+}
+
+void TForm1::setLogarithmicSweep(bool logarithmic) {
+  (logarithmic ? Log : Lin)->setChecked(true);
+}
+
 void TForm1::startSweep() {
   engine_->read_edit34();
 }

@@ -152,6 +152,8 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void leaveSweepMode() override;
   void showRemoteSweep(const std::string& readoutText) override;
   void setSweepFields(double startHertz, double stopHertz, double seconds) override;
+  bool logarithmicSweep() const override;
+  void setLogarithmicSweep(bool logarithmic) override;
   void startSweep() override;
   void selectLibraryWaveform() override;
   void setValues(double frequency, double offset, double amplitude) override;

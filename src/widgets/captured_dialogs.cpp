@@ -4,14 +4,7 @@
 
 namespace fgx01 {
 
-CapturedDialogs::CapturedDialogs(QString fileAnswer)
-    : previous_(installedUserDialogs()), fileAnswer_(std::move(fileAnswer)) {
-  setUserDialogs(this);
-}
-
-CapturedDialogs::~CapturedDialogs() {
-  setUserDialogs(previous_);
-}
+CapturedDialogs::CapturedDialogs(QString fileAnswer) : fileAnswer_(std::move(fileAnswer)) {}
 
 void CapturedDialogs::information(QWidget*, const QString& text, QPoint) {
   texts_.push_back(text);

@@ -7,15 +7,13 @@
 
 namespace fgx01 {
 
-// While it lives, the boxes of the program are not shown but kept, a file dialog answers with a
-// name given beforehand and a text asked for is cancelled: work started over the network or by
-// another program must never wait for a person.
+// The boxes of work that no person answers (started over the network or by another program),
+// handed to that work instead of userDialogs(): a box is not shown but kept, a file dialog
+// answers with a name given beforehand and a text asked for is cancelled. The boxes of everything
+// else, the user's own actions meanwhile included, still reach the user.
 class CapturedDialogs : public UserDialogs {
  public:
   explicit CapturedDialogs(QString fileAnswer = {});
-  ~CapturedDialogs() override;
-  CapturedDialogs(const CapturedDialogs&) = delete;
-  CapturedDialogs& operator=(const CapturedDialogs&) = delete;
 
   void information(QWidget* parent, const QString& text, QPoint topLeft) override;
   void warning(QWidget* parent, const QString& title, const QString& text) override;
@@ -27,7 +25,6 @@ class CapturedDialogs : public UserDialogs {
   const std::vector<QString>& texts() const { return texts_; }
 
  private:
-  UserDialogs* previous_;
   QString fileAnswer_;
   std::vector<QString> texts_;
 };

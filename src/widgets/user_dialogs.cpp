@@ -122,8 +122,4 @@ void setUserDialogs(UserDialogs* dialogs) {
   installed = dialogs;
 }
 
-UserDialogs* installedUserDialogs() {
-  return installed;
-}
-
 }  // namespace fgx01

@@ -28,12 +28,13 @@ class UserDialogs {
                                          const QString& prompt, const QString& text);
 };
 
-// The dialogs in use: the real boxes unless a test installed its own.
+// The boxes of the user at the screen, for the user's own actions: the real boxes unless a test
+// installed its own. Work that no person answers is handed dialogs of its own (CapturedDialogs)
+// and never changes these, so the user's boxes reach the user whatever else runs.
 UserDialogs& userDialogs();
-// Installs dialogs for the rest of the run (nullptr restores the real boxes); not owned.
+// Installs the user's dialogs for the rest of the run (nullptr restores the real boxes); not
+// owned. Only tests answer the user's boxes.
 void setUserDialogs(UserDialogs* dialogs);
-// The dialogs installed with setUserDialogs(), nullptr for the real boxes.
-UserDialogs* installedUserDialogs();
 // The program is ending (a termination signal): no one will answer a box any more. Every open
 // box and dialog is closed as Escape would close it, and the real boxes of the rest of the run
 // go to stderr, as they do without a screen.

@@ -32,20 +32,21 @@ QString quoted(const QString& name) {
   return QStringLiteral("\"%1\"").arg(name);
 }
 
-void reportFailure(QWidget* parent, const QString& what, const std::string& reason) {
-  userDialogs().error(parent, QStringLiteral("FGX01"),
-                      QStringLiteral("The library waveform cannot be loaded: %1 (%2).")
-                          .arg(what, QString::fromLocal8Bit(reason)));
+void reportFailure(UserDialogs& boxes, QWidget* parent, const QString& what,
+                   const std::string& reason) {
+  boxes.error(parent, QStringLiteral("FGX01"),
+              QStringLiteral("The library waveform cannot be loaded: %1 (%2).")
+                  .arg(what, QString::fromLocal8Bit(reason)));
 }
 
 }  // namespace
 
 bool file3_count(WaveformTables& tables, const QString& programFolder,
-                 const QString& LibraryFileName, QWidget* parent) {
+                 const QString& LibraryFileName, QWidget* parent, UserDialogs& boxes) {
   const QString folder =
       QDir::cleanPath(QDir(programFolder).absoluteFilePath(QStringLiteral("lib")));
   if (const std::error_code error = folderProblem(folder)) {
-    reportFailure(parent, QStringLiteral("the folder %1 cannot be used").arg(quoted(folder)),
+    reportFailure(boxes, parent, QStringLiteral("the folder %1 cannot be used").arg(quoted(folder)),
                   error.message());
     return false;
   }
@@ -64,19 +65,20 @@ bool file3_count(WaveformTables& tables, const QString& programFolder,
     case Outcome::LibraryFileNotOpened:
       return false;
     case Outcome::IntermediateFileNotCreated:
-      reportFailure(parent,
+      reportFailure(boxes, parent,
                     QStringLiteral("the file %1 cannot be created in the folder %2")
                         .arg(quoted(intermediate), quoted(folder)),
                     result.reason);
       return false;
     case Outcome::IntermediateFileFailed:
-      reportFailure(parent,
+      reportFailure(boxes, parent,
                     QStringLiteral("the file %1 in the folder %2 cannot be written or read")
                         .arg(quoted(intermediate), quoted(folder)),
                     result.reason);
       return false;
     case Outcome::LibraryFileReadFailed:
-      reportFailure(parent, QStringLiteral("the file %1 cannot be read").arg(quoted(library)),
+      reportFailure(boxes, parent,
+                    QStringLiteral("the file %1 cannot be read").arg(quoted(library)),
                     result.reason);
       return false;
     case Outcome::Loaded:
@@ -84,8 +86,7 @@ bool file3_count(WaveformTables& tables, const QString& programFolder,
   }
   if (result.tableWritten) tables.SineTableValid = false;
   if (result.error) {
-    userDialogs().warning(parent, QStringLiteral("Warning"),
-                          QStringLiteral("Error found in data file"));
+    boxes.warning(parent, QStringLiteral("Warning"), QStringLiteral("Error found in data file"));
   }
   return true;
 }

@@ -6,6 +6,7 @@ class QWidget;
 
 namespace fgx01 {
 
+class UserDialogs;
 class WaveformTables;
 
 // Loads the library waveform file LibraryFileName into SourceTable (entries 0..31999) with the
@@ -20,8 +21,9 @@ class WaveformTables;
 // Returns false, with the table unchanged, when the file does not open (no message) and when the
 // "lib" folder, the intermediate file or the library file cannot be used, the library file being
 // no regular file or too large included (an error box names the folder or file and the reason).
-// Boxes go through userDialogs(), with `parent` as their parent.
+// Boxes go to `boxes` (userDialogs() when the user asked for the file), with `parent` as their
+// parent.
 bool file3_count(WaveformTables& tables, const QString& programFolder,
-                 const QString& LibraryFileName, QWidget* parent);
+                 const QString& LibraryFileName, QWidget* parent, UserDialogs& boxes);
 
 }  // namespace fgx01

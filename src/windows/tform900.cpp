@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <algorithm>
+#include <utility>
 
 #include "core/safe_file.h"
 #include "generator/front_panel_actions.h"
@@ -225,7 +226,29 @@ void TForm900::stopTimer1() {
   Timer1.stop();
 }
 
+bool TForm900::idle() const {
+  return Button1->isEnabled();
+}
+
+bool TForm900::waitingForNext() const {
+  return !Button4->isHidden();
+}
+
+bool TForm900::repeats() const {
+  return CheckBox1->isChecked();
+}
+
+void TForm900::setRepeat(bool on) {
+  CheckBox1->setChecked(on);
+}
+
+void TForm900::runReportingTo(std::shared_ptr<UserDialogs> reportTo) {
+  Button1Click();
+  runDialogs_ = std::move(reportTo);
+}
+
 void TForm900::Button1Click() {
+  runDialogs_.reset();
   Button4->hide();
   SequenceLineIndex = 0;
   StopRequested = false;
@@ -302,7 +325,9 @@ void TForm900::runTick() {
 }
 
 void TForm900::warnLine(const QString& text) {
-  userDialogs().warning(this, QStringLiteral("Warning"), text);
+  // Held here: while a box is open the run may end and let go of its dialogs.
+  const std::shared_ptr<UserDialogs> reportTo = runDialogs_;
+  (reportTo ? *reportTo : userDialogs()).warning(this, QStringLiteral("Warning"), text);
   Stop();
 }
 
@@ -371,6 +396,7 @@ void TForm900::Stop() {
   FastTimer1.stop();
   setTimer1Interval(kIdleIntervalMs);
   Button4->hide();
+  runDialogs_.reset();
 }
 
 void TForm900::setFileTitle(const QString& path) {
@@ -379,9 +405,12 @@ void TForm900::setFileTitle(const QString& path) {
 }
 
 void TForm900::Button2Click() {
+  openWith(userDialogs());
+}
+
+void TForm900::openWith(UserDialogs& boxes) {
   Button4->hide();
-  const QString chosen =
-      userDialogs().openFileName(this, QString(), QString::fromLatin1(kFileFilter));
+  const QString chosen = boxes.openFileName(this, QString(), QString::fromLatin1(kFileFilter));
   if (chosen.isEmpty()) return;
   const QString path = withDefaultExtension(chosen);
   Memo1->clear();
@@ -390,26 +419,26 @@ void TForm900::Button2Click() {
   std::string bytes;
   if (const FileProblem problem =
           readRegularFile(QFile::encodeName(path).toStdString(), kSequenceFileByteLimit, bytes)) {
-    userDialogs().error(
+    boxes.error(
         this, QStringLiteral("FGX01"),
         QStringLiteral("Cannot read %1: %2").arg(path, QString::fromStdString(problem.reason())));
     return;
   }
   const QStringList lines = splitLines(decodeSequenceFile(QByteArray::fromStdString(bytes)));
   if (lines.size() > kSequenceLineCountLimit) {
-    userDialogs().error(this, QStringLiteral("FGX01"),
-                        QStringLiteral("Cannot read %1: it has more than %2 lines")
-                            .arg(path)
-                            .arg(kSequenceLineCountLimit));
+    boxes.error(this, QStringLiteral("FGX01"),
+                QStringLiteral("Cannot read %1: it has more than %2 lines")
+                    .arg(path)
+                    .arg(kSequenceLineCountLimit));
     return;
   }
   for (qsizetype line = 0; line < lines.size(); ++line) {
     if (lines[line].size() <= kSequenceLineLimit) continue;
-    userDialogs().error(this, QStringLiteral("FGX01"),
-                        QStringLiteral("Cannot read %1: line %2 is longer than %3 characters")
-                            .arg(path)
-                            .arg(line + 1)
-                            .arg(kSequenceLineLimit));
+    boxes.error(this, QStringLiteral("FGX01"),
+                QStringLiteral("Cannot read %1: line %2 is longer than %3 characters")
+                    .arg(path)
+                    .arg(line + 1)
+                    .arg(kSequenceLineLimit));
     return;
   }
   Memo1->setPlainText(lines.join(u'\n'));

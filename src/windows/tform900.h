@@ -5,12 +5,14 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <memory>
 
 #include "waveforms/step_schedule.h"
 
 namespace fgx01 {
 class FrontPanelActions;
 struct StepLine;
+class UserDialogs;
 }  // namespace fgx01
 
 class QAction;
@@ -65,6 +67,22 @@ class TForm900 : public QMainWindow {
   void FastTimer1Timer();
   void Timer3Timer();
 
+  // The run's state, for those that drive the window from elsewhere (SCPI). Idle: no run, "Run"
+  // and "Open..." may be used.
+  bool idle() const;
+  // A step without a time holds the run until "Next Step".
+  bool waitingForNext() const;
+  // The number of the next line to play, from 0.
+  int currentLine() const { return SequenceLineIndex; }
+  bool repeats() const;
+  // The "Repeat " tick box.
+  void setRepeat(bool on);
+  // "Run" for work that no person answers: the boxes of this run go to reportTo, not to the user
+  // (whose boxes meanwhile still reach the user). "Run" clicked by the user reports to the user.
+  void runReportingTo(std::shared_ptr<fgx01::UserDialogs> reportTo);
+  // "Open...", the file dialog and the boxes answered by boxes.
+  void openWith(fgx01::UserDialogs& boxes);
+
   // Timer1 counts as running from its start until a tick or a stop, also while a step with a
   // zero duration holds it without ticks.
   bool timer1Running() const { return timer1Enabled_; }
@@ -107,4 +125,6 @@ class TForm900 : public QMainWindow {
   bool restartSchedule_ = true;
   bool stepInProgress_ = false;
   QString saveDialogFileName_;
+  // Where the boxes of the run go; none: the user's boxes.
+  std::shared_ptr<fgx01::UserDialogs> runDialogs_;
 };

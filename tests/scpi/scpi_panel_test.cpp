@@ -15,7 +15,7 @@
 
 #include "scpi/scpi_server.h"
 #include "scpi/scpi_service.h"
-#include "shell/front_panel_fixture.h"
+#include "scpi_panel_fixture.h"
 #include "support/other_user.h"
 #include "support/recorded_reports.h"
 
@@ -24,59 +24,6 @@ namespace fgx01 {
 // SCPI commands over a real socket, run on a real main window over a recording bus: what each
 // line sends, what the panel shows, and what the error queue holds afterwards.
 namespace {
-
-class ScpiPanelTest : public FrontPanelTest {
- protected:
-  void listen() {
-    service = scpi;
-    ASSERT_NE(service, nullptr);
-    const Result<quint16> port = service->listen(QHostAddress::LocalHost, 0);
-    ASSERT_TRUE(port) << port.reason();
-    client.connectToHost(QHostAddress::LocalHost, *port);
-    ASSERT_TRUE(client.waitForConnected(5000));
-  }
-
-  void startWithServer() {
-    startConnected();
-    listen();
-  }
-
-  // Sends one line; the reply line without its LF, empty when none came within 5 s.
-  std::string ask(const std::string& line) {
-    client.write(QByteArray::fromStdString(line + "\n"));
-    QByteArray reply;
-    static_cast<void>(QTest::qWaitFor(
-        [&] {
-          if (!client.canReadLine()) return false;
-          reply = client.readLine();
-          return true;
-        },
-        5000));
-    if (reply.endsWith('\n')) reply.chop(1);
-    return reply.toStdString();
-  }
-
-  // Sends a setting and waits until it has run: messages run in order, so a later *OPC? answers
-  // once it has.
-  void send(const std::string& line) {
-    client.write(QByteArray::fromStdString(line + "\n"));
-    ASSERT_EQ(ask("*OPC?"), "1") << line;
-  }
-
-  // Every error in the queue, emptying it.
-  std::vector<std::string> errors() {
-    std::vector<std::string> all;
-    for (int i = 0; i < 25; ++i) {
-      const std::string error = ask("SYST:ERR?");
-      if (error.starts_with("0,") || error.empty()) break;
-      all.push_back(error);
-    }
-    return all;
-  }
-
-  ScpiService* service = nullptr;
-  QTcpSocket client;
-};
 
 // In a child process as another user: connects to the port, asks *IDN?, and tells whether the
 // server closed the connection without an answer (exit 0), answered (1) or could not be reached.

@@ -43,7 +43,9 @@ class RemotePanelTest : public FrontPanelTest {
   // time by the test.
   void startRemote() {
     plugGenerator();
-    window = buildFrontPanel(link, folders, blocks.get()).window;
+    FrontPanel built = buildFrontPanel(link, folders, blocks.get());
+    window = std::move(built.window);
+    scpi = built.scpi;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     runStartupTicks();

@@ -15,6 +15,7 @@ class FakeFrontPanelActions : public FrontPanelActions {
  public:
   std::vector<std::string> calls;
   int selectedRange = 5;
+  bool logarithmic = false;
 
   int rangeCode() const override { return selectedRange; }
   void pressRange(int rangeCode, std::optional<double> carriedFrequency) override {
@@ -38,6 +39,11 @@ class FakeFrontPanelActions : public FrontPanelActions {
   void setSweepFields(double startHertz, double stopHertz, double seconds) override {
     calls.push_back("setSweepFields " + number(startHertz) + " " + number(stopHertz) + " " +
                     number(seconds));
+  }
+  bool logarithmicSweep() const override { return logarithmic; }
+  void setLogarithmicSweep(bool on) override {
+    logarithmic = on;
+    calls.push_back(on ? "setLogarithmicSweep on" : "setLogarithmicSweep off");
   }
   void startSweep() override { calls.push_back("startSweep"); }
   void selectLibraryWaveform() override { calls.push_back("selectLibraryWaveform"); }

@@ -56,7 +56,9 @@ class LibraryLoaderTest : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
   }
-  bool load(const QString& name) { return file3_count(tables, program.path(), name, nullptr); }
+  bool load(const QString& name) {
+    return file3_count(tables, program.path(), name, nullptr, userDialogs());
+  }
   bool tableUntouched() const {
     const SourceSamples& table = tables.SourceTable();
     return std::all_of(table.begin(), table.end(), [](std::int16_t v) { return v == kSentinel; });
@@ -124,7 +126,8 @@ TEST_F(LibraryLoaderTest, RelativePathWithAFolderStartsInLib) {
 
 TEST_F(LibraryLoaderTest, ProgramFolderWithTrailingSlash) {
   write(lib + "/ramp.lib", "0\r\n255\r\n");
-  EXPECT_TRUE(file3_count(tables, program.path() + "/", QStringLiteral("ramp.lib"), nullptr));
+  EXPECT_TRUE(file3_count(tables, program.path() + "/", QStringLiteral("ramp.lib"), nullptr,
+                          userDialogs()));
   EXPECT_EQ(tables.SourceTable()[0], -32766);
 }
 
