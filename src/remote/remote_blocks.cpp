@@ -28,24 +28,23 @@ struct FolderFound {
 // A block folder must be the user's own, private and real: whoever can write into it can drive
 // the generator, and whoever can put a link there can make the program write elsewhere.
 FolderFound checkedFolder(const std::string& path) {
-  const auto refused = [&path](const std::string& why) {
+  const auto refuse = [&path](const std::string& why) {
     return FolderFound{.folder = Failure{path + ": " + why}};
   };
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return refused(systemErrorText(errno));
+  if (::lstat(path.c_str(), &info) != 0) return refuse(systemErrorText(errno));
   // Whatever another user put at the name, only that user or root can take it away.
   if (info.st_uid != ::geteuid()) {
-    FolderFound found =
-        refused("belongs to another user (uid " + std::to_string(info.st_uid) + ")");
+    FolderFound found = refuse("belongs to another user (uid " + std::to_string(info.st_uid) + ")");
     found.foreign = true;
     return found;
   }
-  if (S_ISLNK(info.st_mode)) return refused("is a symbolic link, not a folder of its own");
-  if (!S_ISDIR(info.st_mode)) return refused("is not a folder");
+  if (S_ISLNK(info.st_mode)) return refuse("is a symbolic link, not a folder of its own");
+  if (!S_ISDIR(info.st_mode)) return refuse("is not a folder");
   if ((info.st_mode & 0777) != 0700) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "0%03o", static_cast<unsigned>(info.st_mode & 0777));
-    return refused(std::string("has mode ") + mode + ", not 0700");
+    return refuse(std::string("has mode ") + mode + ", not 0700");
   }
   return FolderFound{.folder = path};
 }

@@ -102,7 +102,7 @@ std::string octal(mode_t mode) {
 }
 
 // Why a block cannot be had, starting with its file (or name); also reported.
-Failure refused(const std::string& block, const std::string& reason) {
+Failure blockRefused(const std::string& block, const std::string& reason) {
   Failure failure{block + ": " + reason};
   reportFailure(DiagnosticArea::Remote, "block refused: " + failure.reason);
   return failure;
@@ -138,7 +138,7 @@ SharedBlock::~SharedBlock() {
 
 Result<std::unique_ptr<SharedBlock>> SharedBlock::open(const std::string& path, std::size_t size,
                                                        Mode mode) {
-  const auto failure = [&path](const std::string& reason) { return refused(path, reason); };
+  const auto failure = [&path](const std::string& reason) { return blockRefused(path, reason); };
   // O_NONBLOCK: a FIFO in the block's place must not hang the open.
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool created = false;
@@ -199,7 +199,7 @@ Result<std::unique_ptr<SharedBlock>> SharedBlock::inMemory(const std::string& na
                                                            std::size_t size,
                                                            const std::string& why) {
   const std::string label = name + " (in memory)";
-  const auto failure = [&label](const std::string& reason) { return refused(label, reason); };
+  const auto failure = [&label](const std::string& reason) { return blockRefused(label, reason); };
   const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
   if (fd < 0) return failure("cannot be made: " + systemErrorText(errno));
   struct stat info {};
