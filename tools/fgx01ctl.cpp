@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/result.h"
 #include "remote/remote_blocks.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
@@ -95,9 +97,10 @@ int main(int argc, char* argv[]) {
   if (!parsed.command) return refuse(parsed.error);
   const RemoteCommand& command = *parsed.command;
 
-  std::string error;
-  const std::optional<std::string> folder = remoteBlockFolder(error);
-  if (!folder) return fail(kNotAnswering, "the remote-control folder cannot be used: " + error);
+  const Result<std::string> folder = remoteBlockFolder();
+  if (!folder) {
+    return fail(kNotAnswering, "the remote-control folder cannot be used: " + folder.reason());
+  }
   const bool generator = command.target == RemoteCommand::Target::Generator;
   const std::string path = RemoteBlocks::blockPath(
       *folder, generator ? RemoteBlocks::kGeneratorName : RemoteBlocks::kMailboxName);
@@ -110,9 +113,10 @@ int main(int argc, char* argv[]) {
                                    RemoteBlocks::lockPath(*folder) + ")");
   }
   const std::size_t size = generator ? RemoteBlocks::kGeneratorSize : RemoteBlocks::kMailboxSize;
-  const std::unique_ptr<SharedBlock> block =
-      SharedBlock::open(path, size, SharedBlock::Mode::OpenExisting, error);
-  if (!block) return fail(kNotAnswering, "the block cannot be used: " + error);
+  Result<std::unique_ptr<SharedBlock>> opened =
+      SharedBlock::open(path, size, SharedBlock::Mode::OpenExisting);
+  if (!opened) return fail(kNotAnswering, "the block cannot be used: " + opened.reason());
+  const std::unique_ptr<SharedBlock> block = std::move(*opened);
 
   // What the program would not do is said before anything is written.
   if (!command.libraryFile.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,13 +13,14 @@ struct Failure {
   std::string reason;
 };
 
-// What a fallible operation returns: its value, or the Failure that kept it from one. True when
-// it succeeded.
-template <typename T>
+// What a fallible operation returns: its value, or the failure that kept it from one. True when
+// it succeeded. A caller that acts on the kind of failure gets a failure type of its own (F), which
+// has the reason as well.
+template <typename T, typename F = Failure>
 class [[nodiscard]] Result {
  public:
   Result(T value) : content_(std::in_place_index<0>, std::move(value)) {}
-  Result(Failure failure) : content_(std::in_place_index<1>, std::move(failure)) {}
+  Result(F failure) : content_(std::in_place_index<1>, std::move(failure)) {}
 
   explicit operator bool() const { return content_.index() == 0; }
   T& operator*() { return std::get<0>(content_); }
@@ -30,24 +32,31 @@ class [[nodiscard]] Result {
     static const std::string none;
     return content_.index() == 1 ? std::get<1>(content_).reason : none;
   }
+  // Only for a Result that failed.
+  const F& failure() const { return std::get<1>(content_); }
 
  private:
-  std::variant<T, Failure> content_;
+  std::variant<T, F> content_;
 };
 
 // An operation that gives nothing back but may fail.
-template <>
-class [[nodiscard]] Result<void> {
+template <typename F>
+class [[nodiscard]] Result<void, F> {
  public:
   Result() = default;
-  Result(Failure failure) : failed_(true), reason_(std::move(failure.reason)) {}
+  Result(F failure) : failure_(std::move(failure)) {}
 
-  explicit operator bool() const { return !failed_; }
-  const std::string& reason() const { return reason_; }
+  explicit operator bool() const { return !failure_; }
+  // Empty when the operation succeeded.
+  const std::string& reason() const {
+    static const std::string none;
+    return failure_ ? failure_->reason : none;
+  }
+  // Only for a Result that failed.
+  const F& failure() const { return *failure_; }
 
  private:
-  bool failed_ = false;
-  std::string reason_;
+  std::optional<F> failure_;
 };
 
 }  // namespace fgx01

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/front_panel_assembly.h"
 #include "app/generator_connection.h"
 #include "app/session_end.h"
 #include "app/unix_signals.h"
+#include "core/result.h"
 #include "device/capture_file_bus.h"
 #include "remote/remote_blocks.h"
 #include "scpi/scpi_service.h"
@@ -136,15 +138,15 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  std::string blocksError;
-  const std::unique_ptr<RemoteBlocks> remote = RemoteBlocks::open("", blocksError);
-  if (!remote) {
+  Result<std::unique_ptr<RemoteBlocks>> opened = RemoteBlocks::open("");
+  if (!opened) {
     // The box names the file and the cause; the paths are file-system bytes.
-    const std::string text = remoteBlocksFailureText(blocksError);
+    const std::string text = remoteBlocksFailureText(opened.reason());
     std::fprintf(stderr, "fgx01: %s\n", text.c_str());
     userDialogs().error(nullptr, QStringLiteral("FGX01"), QFile::decodeName(text.c_str()));
     return 1;
   }
+  const std::unique_ptr<RemoteBlocks> remote = std::move(*opened);
 
   QHostAddress scpiAddress;
   quint16 scpiPort = 0;

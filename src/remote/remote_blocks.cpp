@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "core/diagnostics.h"
 #include "core/system_error_text.h"
@@ -19,75 +21,78 @@ namespace {
 
 // What the folder rule found: the folder, or why not and whether the name is another user's.
 struct FolderFound {
-  std::optional<std::string> folder;
+  Result<std::string> folder;
   bool foreign = false;
 };
 
 // A block folder must be the user's own, private and real: whoever can write into it can drive
 // the generator, and whoever can put a link there can make the program write elsewhere.
-FolderFound checkedFolder(const std::string& path, std::string& error) {
+FolderFound checkedFolder(const std::string& path) {
+  const auto refuse = [&path](const std::string& why) {
+    return FolderFound{.folder = Failure{path + ": " + why}};
+  };
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    error = path + ": " + systemErrorText(errno);
-    return {};
-  }
+  if (::lstat(path.c_str(), &info) != 0) return refuse(systemErrorText(errno));
   // Whatever another user put at the name, only that user or root can take it away.
   if (info.st_uid != ::geteuid()) {
-    error = path + ": belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-    return {.folder = std::nullopt, .foreign = true};
+    FolderFound found = refuse("belongs to another user (uid " + std::to_string(info.st_uid) + ")");
+    found.foreign = true;
+    return found;
   }
-  if (S_ISLNK(info.st_mode)) {
-    error = path + ": is a symbolic link, not a folder of its own";
-  } else if (!S_ISDIR(info.st_mode)) {
-    error = path + ": is not a folder";
-  } else if ((info.st_mode & 0777) != 0700) {
+  if (S_ISLNK(info.st_mode)) return refuse("is a symbolic link, not a folder of its own");
+  if (!S_ISDIR(info.st_mode)) return refuse("is not a folder");
+  if ((info.st_mode & 0777) != 0700) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "0%03o", static_cast<unsigned>(info.st_mode & 0777));
-    error = path + ": has mode " + mode + ", not 0700";
-  } else {
-    return {.folder = path};
+    return refuse(std::string("has mode ") + mode + ", not 0700");
   }
-  return {};
+  return FolderFound{.folder = path};
+}
+
+// The refusal with what the user can do about it added.
+FolderFound withAdvice(FolderFound found, const char* advice) {
+  if (!found.folder) found.folder = Failure{found.folder.reason() + " (" + advice + ")"};
+  return found;
 }
 
 // remoteBlockFolder() without the report.
-FolderFound findBlockFolder(const char* runtimeFolder, const std::string& fallbackBase,
-                            std::string& error) {
+FolderFound findBlockFolder(const char* runtimeFolder, const std::string& fallbackBase) {
   if (runtimeFolder != nullptr && runtimeFolder[0] == '/') {
-    FolderFound found = checkedFolder(runtimeFolder, error);
-    if (!found.folder) error += " (the folder XDG_RUNTIME_DIR names)";
-    return found;
+    return withAdvice(checkedFolder(runtimeFolder), "the folder XDG_RUNTIME_DIR names");
   }
   const std::string fallback = fallbackBase + "/fgx01-" + std::to_string(::geteuid());
   if (::mkdir(fallback.c_str(), 0700) == 0) {
     // The umask may have taken bits the owner needs.
     ::chmod(fallback.c_str(), 0700);
   } else if (errno != EEXIST) {
-    error = fallback + ": cannot be created: " + systemErrorText(errno);
-    return {};
+    return FolderFound{.folder =
+                           Failure{fallback + ": cannot be created: " + systemErrorText(errno)}};
   }
-  FolderFound found = checkedFolder(fallback, error);
-  if (found.foreign) {
-    error +=
-        " (XDG_RUNTIME_DIR is not set; only that user or root can remove it: set "
-        "XDG_RUNTIME_DIR to a private folder of yours)";
-  } else if (!found.folder) {
-    error += " (XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR)";
+  FolderFound found = checkedFolder(fallback);
+  const char* const advice = found.foreign
+                                 ? "XDG_RUNTIME_DIR is not set; only that user or root can remove "
+                                   "it: set XDG_RUNTIME_DIR to a private folder of yours"
+                                 : "XDG_RUNTIME_DIR is not set; remove it or set XDG_RUNTIME_DIR";
+  return withAdvice(std::move(found), advice);
+}
+
+// Reports a folder refused.
+void reportRefused(const FolderFound& found) {
+  if (!found.folder) {
+    reportFailure(DiagnosticArea::Remote, "block folder refused: " + found.folder.reason());
   }
-  return found;
 }
 
 }  // namespace
 
-std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
-                                             const std::string& fallbackBase, std::string& error) {
-  const FolderFound found = findBlockFolder(runtimeFolder, fallbackBase, error);
-  if (!found.folder) reportFailure(DiagnosticArea::Remote, "block folder refused: " + error);
-  return found.folder;
+Result<std::string> remoteBlockFolder(const char* runtimeFolder, const std::string& fallbackBase) {
+  FolderFound found = findBlockFolder(runtimeFolder, fallbackBase);
+  reportRefused(found);
+  return std::move(found.folder);
 }
 
-std::optional<std::string> remoteBlockFolder(std::string& error) {
-  return remoteBlockFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", error);
+Result<std::string> remoteBlockFolder() {
+  return remoteBlockFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
 }
 
 std::string remoteBlocksFailureText(const std::string& error) {
@@ -119,42 +124,43 @@ std::optional<pid_t> RemoteBlocks::runningProgram(const std::string& folder,
   return static_cast<pid_t>(pid);
 }
 
-std::unique_ptr<RemoteBlocks> RemoteBlocks::open(const std::string& suffix, std::string& error) {
-  return openFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", suffix, error);
+Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::open(const std::string& suffix) {
+  return openFor(std::getenv("XDG_RUNTIME_DIR"), "/tmp", suffix);
 }
 
-std::unique_ptr<RemoteBlocks> RemoteBlocks::openFor(const char* runtimeFolder,
-                                                    const std::string& fallbackBase,
-                                                    const std::string& suffix, std::string& error) {
-  const FolderFound found = findBlockFolder(runtimeFolder, fallbackBase, error);
-  if (found.folder) return openIn(*found.folder, suffix, error);
-  reportFailure(DiagnosticArea::Remote, "block folder refused: " + error);
-  if (!found.foreign) return nullptr;
+Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openFor(const char* runtimeFolder,
+                                                            const std::string& fallbackBase,
+                                                            const std::string& suffix) {
+  const FolderFound found = findBlockFolder(runtimeFolder, fallbackBase);
+  if (found.folder) return openIn(*found.folder, suffix);
+  reportRefused(found);
+  if (!found.foreign) return Failure{found.folder.reason()};
   // The user cannot mend this, and it must not cost the front panel: a run without remote
   // control, with blocks that nothing outside the process reaches.
-  const std::string why = error;
+  const std::string& why = found.folder.reason();
   std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
   RemoteBlocks& b = *blocks;
-  const auto inMemory = [&](const char* name, std::size_t size) {
-    return SharedBlock::inMemory(name + suffix, size, why, error);
-  };
-  b.generator_ = inMemory(kGeneratorName, kGeneratorSize);
-  if (b.generator_) b.scope_ = inMemory(kScopeName, kScopeSize);
-  if (b.scope_) b.mailbox_ = inMemory(kMailboxName, kMailboxSize);
-  if (!b.mailbox_) return nullptr;
+  for (const auto& [block, name, size] : {std::tuple{&b.generator_, kGeneratorName, kGeneratorSize},
+                                          std::tuple{&b.scope_, kScopeName, kScopeSize},
+                                          std::tuple{&b.mailbox_, kMailboxName, kMailboxSize}}) {
+    Result<std::unique_ptr<SharedBlock>> made = SharedBlock::inMemory(name + suffix, size, why);
+    if (!made) return Failure{made.reason()};
+    *block = std::move(*made);
+  }
   b.offBecause_ = why;
   reportFailure(DiagnosticArea::Remote, "remote control is off for this run: " + why);
   return blocks;
 }
 
-std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
-                                                   const std::string& suffix, std::string& error) {
+Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openIn(const std::string& folder,
+                                                           const std::string& suffix) {
   std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
   RemoteBlocks& b = *blocks;
   b.lockPath_ = lockPath(folder, suffix);
-  const auto lockFailed = [&error, &b](const std::string& reason) {
-    error = b.lockPath_ + ": " + reason;
-    reportFailure(DiagnosticArea::Remote, "lock file refused: " + error);
+  const auto lockFailed = [&b](const std::string& reason) {
+    Failure failure{b.lockPath_ + ": " + reason};
+    reportFailure(DiagnosticArea::Remote, "lock file refused: " + failure.reason);
+    return failure;
   };
 
   // The lock first: whether this is the first program, and whether one before it did not end in
@@ -170,24 +176,21 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
       if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile by a program ending in order
     }
     if (fd < 0) {
-      lockFailed(errno == ELOOP ? std::string("is a symbolic link; remove it")
-                                : "cannot be opened: " + systemErrorText(errno));
-      return nullptr;
+      return lockFailed(errno == ELOOP ? std::string("is a symbolic link; remove it")
+                                       : "cannot be opened: " + systemErrorText(errno));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
         (info.st_mode & 077) != 0) {
       ::close(fd);
       if (created) ::unlink(b.lockPath_.c_str());
-      lockFailed("is not a private file of this user; remove it");
-      return nullptr;
+      return lockFailed("is not a private file of this user; remove it");
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int reason = errno;
       ::close(fd);
       if (reason == EWOULDBLOCK) break;  // a program runs: share its blocks
-      lockFailed("cannot be locked: " + systemErrorText(reason));
-      return nullptr;
+      return lockFailed("cannot be locked: " + systemErrorText(reason));
     }
     // Locked; but a program ending in order may have removed the file between open and flock.
     struct stat now {};
@@ -204,7 +207,7 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
   }
   // A start that fails part-way leaves nothing behind that it created itself; a lock file left
   // by an earlier run stays, so that its blocks are still cleared at the next start.
-  const auto abandon = [&b] {
+  const auto abandon = [&b](Failure failure) {
     for (const auto* block : {&b.generator_, &b.scope_}) {
       if (*block && (*block)->created()) (*block)->unlinkName();
     }
@@ -214,25 +217,24 @@ std::unique_ptr<RemoteBlocks> RemoteBlocks::openIn(const std::string& folder,
       ::close(b.lockFd_);
       b.lockFd_ = -1;
     }
-    return nullptr;
+    return failure;
   };
   if (b.firstInstance()) {
     char pid[24];
     const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
     if (::ftruncate(b.lockFd_, 0) != 0 || ::pwrite(b.lockFd_, pid, length, 0) != length) {
-      lockFailed("cannot be written: " + systemErrorText(errno));
-      return abandon();
+      return abandon(lockFailed("cannot be written: " + systemErrorText(errno)));
     }
   }
 
-  using Mode = SharedBlock::Mode;
-  const auto openBlock = [&](const char* name, std::size_t size) {
-    return SharedBlock::open(blockPath(folder, name, suffix), size, Mode::OpenOrCreate, error);
-  };
-  b.generator_ = openBlock(kGeneratorName, kGeneratorSize);
-  if (b.generator_) b.scope_ = openBlock(kScopeName, kScopeSize);
-  if (b.scope_) b.mailbox_ = openBlock(kMailboxName, kMailboxSize);
-  if (!b.mailbox_) return abandon();
+  for (const auto& [block, name, size] : {std::tuple{&b.generator_, kGeneratorName, kGeneratorSize},
+                                          std::tuple{&b.scope_, kScopeName, kScopeSize},
+                                          std::tuple{&b.mailbox_, kMailboxName, kMailboxSize}}) {
+    Result<std::unique_ptr<SharedBlock>> opened =
+        SharedBlock::open(blockPath(folder, name, suffix), size, SharedBlock::Mode::OpenOrCreate);
+    if (!opened) return abandon(Failure{opened.reason()});
+    *block = std::move(*opened);
+  }
   if (leftovers) {
     b.generator_->clear();
     b.scope_->clear();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "remote/shared_block.h"
 
 namespace fgx01 {
@@ -20,10 +21,9 @@ namespace fgx01 {
 //
 // Whatever stands at the name and belongs to another user is refused too, but costs the program
 // only its remote control (RemoteBlocks::open): the user cannot remove it from the sticky /tmp.
-std::optional<std::string> remoteBlockFolder(std::string& error);
+Result<std::string> remoteBlockFolder();
 // The same rule with the environment variable's value and the base of the fallback given.
-std::optional<std::string> remoteBlockFolder(const char* runtimeFolder,
-                                             const std::string& fallbackBase, std::string& error);
+Result<std::string> remoteBlockFolder(const char* runtimeFolder, const std::string& fallbackBase);
 
 // The box text when the blocks cannot be opened: the first line as ever, then the file and why.
 std::string remoteBlocksFailureText(const std::string& error);
@@ -47,18 +47,18 @@ class RemoteBlocks {
   static constexpr std::size_t kScopeSize = 40000;
   static constexpr std::size_t kMailboxSize = 400;
 
-  // Opens or creates the blocks in the folder found by remoteBlockFolder(); nullptr and the
-  // reason when one fails. The suffix is appended to every name; tests use it to stay apart from
+  // Opens or creates the blocks in the folder found by remoteBlockFolder(), or says why one
+  // cannot be had. The suffix is appended to every name; tests use it to stay apart from
   // a running program. When the folder (or what stands at its name) belongs to another user, the
   // blocks are made in memory instead (see offBecause()).
-  static std::unique_ptr<RemoteBlocks> open(const std::string& suffix, std::string& error);
+  static Result<std::unique_ptr<RemoteBlocks>> open(const std::string& suffix);
   // The same with the value of XDG_RUNTIME_DIR (nullptr: not set) and the fallback's base given.
-  static std::unique_ptr<RemoteBlocks> openFor(const char* runtimeFolder,
-                                               const std::string& fallbackBase,
-                                               const std::string& suffix, std::string& error);
+  static Result<std::unique_ptr<RemoteBlocks>> openFor(const char* runtimeFolder,
+                                                       const std::string& fallbackBase,
+                                                       const std::string& suffix);
   // The same in a given folder, which the caller has checked.
-  static std::unique_ptr<RemoteBlocks> openIn(const std::string& folder, const std::string& suffix,
-                                              std::string& error);
+  static Result<std::unique_ptr<RemoteBlocks>> openIn(const std::string& folder,
+                                                      const std::string& suffix);
   ~RemoteBlocks();
 
   // The file of a block, or of the lock ("<folder>/fgx01<suffix>.lock").

@@ -101,6 +101,13 @@ std::string octal(mode_t mode) {
   return text;
 }
 
+// Why a block cannot be had, starting with its file (or name); also reported.
+Failure blockRefused(const std::string& block, const std::string& reason) {
+  Failure failure{block + ": " + reason};
+  reportFailure(DiagnosticArea::Remote, "block refused: " + failure.reason);
+  return failure;
+}
+
 // Repeats are not expected: a few tries end even a client that shrinks the file in a loop.
 constexpr int kAttempts = 4;
 
@@ -129,13 +136,9 @@ SharedBlock::~SharedBlock() {
   ::close(fd_);
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& path, std::size_t size, Mode mode,
-                                               std::string& error) {
-  const auto failure = [&](const std::string& reason) {
-    error = path + ": " + reason;
-    reportFailure(DiagnosticArea::Remote, "block refused: " + error);
-    return std::unique_ptr<SharedBlock>();
-  };
+Result<std::unique_ptr<SharedBlock>> SharedBlock::open(const std::string& path, std::size_t size,
+                                                       Mode mode) {
+  const auto failure = [&path](const std::string& reason) { return blockRefused(path, reason); };
   // O_NONBLOCK: a FIFO in the block's place must not hang the open.
   constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool created = false;
@@ -192,14 +195,11 @@ std::unique_ptr<SharedBlock> SharedBlock::open(const std::string& path, std::siz
   return block;
 }
 
-std::unique_ptr<SharedBlock> SharedBlock::inMemory(const std::string& name, std::size_t size,
-                                                   const std::string& why, std::string& error) {
+Result<std::unique_ptr<SharedBlock>> SharedBlock::inMemory(const std::string& name,
+                                                           std::size_t size,
+                                                           const std::string& why) {
   const std::string label = name + " (in memory)";
-  const auto failure = [&](const std::string& reason) {
-    error = label + ": " + reason;
-    reportFailure(DiagnosticArea::Remote, "block refused: " + error);
-    return std::unique_ptr<SharedBlock>();
-  };
+  const auto failure = [&label](const std::string& reason) { return blockRefused(label, reason); };
   const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
   if (fd < 0) return failure("cannot be made: " + systemErrorText(errno));
   struct stat info {};

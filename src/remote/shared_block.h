@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace fgx01 {
 
 // A block of 32-bit little-endian slots: a plain file of a fixed size in the user's own block
@@ -67,17 +69,17 @@ class SharedBlock {
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
 
-  // path is the block file. On failure returns nullptr and says why, starting with the path; the
-  // reason is also reported (area Remote).
+  // path is the block file. A failure says why, starting with the path; the reason is also
+  // reported (area Remote).
   // OpenOrCreate also gives an existing file that is too small its size back (it is the
   // program's own block); OpenExisting refuses it.
-  static std::unique_ptr<SharedBlock> open(const std::string& path, std::size_t size, Mode mode,
-                                           std::string& error);
+  static Result<std::unique_ptr<SharedBlock>> open(const std::string& path, std::size_t size,
+                                                   Mode mode);
   // A block in this process's memory alone (a memfd), for a run without remote control: it works
   // as a block in a file does, and nothing outside reaches it. why says what keeps the blocks out
-  // of their folder; unreachableBecause() gives it back. nullptr and the reason when it fails.
-  static std::unique_ptr<SharedBlock> inMemory(const std::string& name, std::size_t size,
-                                               const std::string& why, std::string& error);
+  // of their folder; unreachableBecause() gives it back. A failure says why, as open() does.
+  static Result<std::unique_ptr<SharedBlock>> inMemory(const std::string& name, std::size_t size,
+                                                       const std::string& why);
 
   const std::string& path() const { return path_; }
   std::size_t size() const { return size_; }

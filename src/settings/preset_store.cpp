@@ -59,25 +59,25 @@ Result<UniqueFd> lockBeside(const std::string& file) {
 
 }  // namespace
 
-PresetStore::PresetStore(std::string filePath) : path_(std::move(filePath)) {}
+PresetStore::PresetStore(std::string filePath) : file_(std::move(filePath), kFileByteLimit) {}
 
 std::array<std::optional<PanelPreset>, PresetStore::kSlots> PresetStore::load() const {
-  const Result<FileContent> file = readFileIfPresent(path_, kFileByteLimit);
+  const Result<FileContent> file = file_.read(path());
   if (!file) return {};
   return readPresets(file->bytes);
 }
 
 PresetStore::Contents PresetStore::read() const {
   Contents contents;
-  const Result<FileContent> file = readFileIfPresent(path_, kFileByteLimit);
+  const Result<FileContent> file = file_.read(path());
   if (!file) {
-    contents.problem = "cannot read " + path_ + ": " + file.reason();
+    contents.problem = file.reason();
     return contents;
   }
   contents.presets = readPresets(file->bytes);
   for (const UnreadablePreset& unreadable : unreadablePresets(file->bytes)) {
     contents.unreadable.push_back(unreadable.number);
-    contents.problem += contents.problem.empty() ? path_ + ": " : "; ";
+    contents.problem += contents.problem.empty() ? path() + ": " : "; ";
     contents.problem += "preset " + std::to_string(unreadable.number) + " cannot be read (" +
                         unreadable.reason + ")";
   }
@@ -106,31 +106,24 @@ Result<void> PresetStore::storeReported(int number, const PanelPreset* preset, c
   Result<void> stored = store(number, preset);
   if (!stored) {
     stored = Failure{std::string("cannot ") + action + " preset " + std::to_string(number) +
-                     " in " + path_ + ": " + stored.reason()};
+                     " in " + path() + ": " + stored.reason()};
     reportFailure(DiagnosticArea::Settings, stored.reason());
   }
   return stored;
 }
 
 Result<void> PresetStore::store(int number, const PanelPreset* preset) {
-  // A link is written through: the new file goes beside its target and replaces the target.
-  std::string target;
-  if (const FileProblem problem = followLinks(path_, target)) {
-    return Failure{"cannot look up " + path_ + ": " + problem.reason()};
-  }
-  if (!leftoversRemoved_) {
-    leftoversRemoved_ = true;
-    removeLeftoverTemporaries(path_);
-    if (target != path_) removeLeftoverTemporaries(target);
-  }
+  const Result<std::string> found = file_.target();
+  if (!found) return Failure{found.reason()};
+  const std::string& target = *found;
   // Clearing a slot of a file that is not there changes nothing, and makes no lock file either.
   struct stat status {};
   if (preset == nullptr && ::lstat(target.c_str(), &status) != 0 && errno == ENOENT) return {};
   const Result<UniqueFd> lock = lockBeside(target);
   if (!lock) return Failure{lock.reason()};
   // Read under the lock, so that the other slots are what the last save left.
-  const Result<FileContent> file = readFileIfPresent(target, kFileByteLimit);
-  if (!file) return Failure{"cannot read " + target + ": " + file.reason()};
+  const Result<FileContent> file = file_.read(target);
+  if (!file) return Failure{file.reason()};
   const std::string edited = withPreset(file->bytes, number, preset);
   if (edited == file->bytes) return {};
   if (edited.size() > kFileByteLimit) {

@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "settings/panel_preset.h"
+#include "settings/replaced_file.h"
 #include "settings/settings_file.h"
 
 namespace fgx01 {
@@ -29,7 +30,7 @@ class PresetStore {
   // Binds to the full file path; the disk is not touched until the first read or write.
   explicit PresetStore(std::string filePath);
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
 
   // Every slot as stored, slot 1 at index 0. A missing file holds no presets; a file that is no
   // regular file (a FIFO, a device), is larger than kFileByteLimit or cannot be read gives no
@@ -69,8 +70,7 @@ class PresetStore {
   Result<void> store(int number, const PanelPreset* preset);
   Result<void> storeReported(int number, const PanelPreset* preset, const char* action);
 
-  std::string path_;
-  bool leftoversRemoved_ = false;
+  ReplacedFile file_;
 };
 
 }  // namespace fgx01

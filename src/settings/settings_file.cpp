@@ -131,11 +131,11 @@ bool readsAsExpected(const std::string& old, const std::string& edited, const st
 
 }  // namespace
 
-SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+SettingsFile::SettingsFile(std::string path) : file_(std::move(path), kFileByteLimit) {}
 
 int SettingsFile::readInteger(const std::string& section, const std::string& key,
                               int defaultValue) const {
-  const Result<FileContent> file = readFileIfPresent(path_, kFileByteLimit);
+  const Result<FileContent> file = file_.read(path());
   if (!file || !file->exists) return defaultValue;
   CSimpleIniA ini;
   if (!load(ini, file->bytes)) return defaultValue;
@@ -147,15 +147,15 @@ int SettingsFile::readInteger(const std::string& section, const std::string& key
 
 Result<void> SettingsFile::check() const {
   std::string bytes;
-  const FileProblem problem = readRegularFile(path_, kFileByteLimit, bytes);
+  const FileProblem problem = readRegularFile(path(), kFileByteLimit, bytes);
   if (!problem || (problem.kind == FileProblem::Kind::System && problem.error == ENOENT)) return {};
-  reportFailure(DiagnosticArea::Settings, path_ + " cannot be used: " + problem.reason());
+  reportFailure(DiagnosticArea::Settings, path() + " cannot be used: " + problem.reason());
   return Failure{problem.reason()};
 }
 
 Result<void> SettingsFile::checkWritable() const {
   std::string target;
-  if (const FileProblem problem = followLinks(path_, target)) return Failure{problem.reason()};
+  if (const FileProblem problem = followLinks(path(), target)) return Failure{problem.reason()};
   if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
     return Failure{systemErrorText(errno)};
   }
@@ -173,26 +173,18 @@ Result<void> SettingsFile::writeInteger(const std::string& section, const std::s
   Result<void> stored = store(section, key, value);
   if (!stored) {
     stored =
-        Failure{"cannot store " + section + "/" + key + " in " + path_ + ": " + stored.reason()};
+        Failure{"cannot store " + section + "/" + key + " in " + path() + ": " + stored.reason()};
     reportFailure(DiagnosticArea::Settings, stored.reason());
   }
   return stored;
 }
 
 Result<void> SettingsFile::store(const std::string& section, const std::string& key, int value) {
-  // A link is written through: the new file goes beside its target and replaces the target.
-  std::string target;
-  if (const FileProblem problem = followLinks(path_, target)) {
-    return Failure{"cannot look up " + path_ + ": " + problem.reason()};
-  }
-  if (!leftoversRemoved_) {
-    leftoversRemoved_ = true;
-    removeLeftoverTemporaries(path_);
-    if (target != path_) removeLeftoverTemporaries(target);
-  }
-
-  const Result<FileContent> file = readFileIfPresent(target, kFileByteLimit);
-  if (!file) return Failure{"cannot read " + target + ": " + file.reason()};
+  const Result<std::string> found = file_.target();
+  if (!found) return Failure{found.reason()};
+  const std::string& target = *found;
+  const Result<FileContent> file = file_.read(target);
+  if (!file) return Failure{file.reason()};
 
   const std::string text = std::to_string(value);
   std::string edited = withValue(file->bytes, section, key, text);

@@ -6,6 +6,7 @@
 
 #include "core/result.h"
 #include "core/safe_file.h"
+#include "settings/replaced_file.h"
 
 namespace fgx01 {
 
@@ -25,7 +26,7 @@ class SettingsFile {
   // Binds to the full file path; the disk is not touched until the first read or write.
   explicit SettingsFile(std::string path);
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
 
   // The integer stored under section and key (names compared without regard to case), or
   // defaultValue when the file, section or key is missing or the value is not an integer. A file
@@ -56,8 +57,7 @@ class SettingsFile {
  private:
   Result<void> store(const std::string& section, const std::string& key, int value);
 
-  std::string path_;
-  bool leftoversRemoved_ = false;
+  ReplacedFile file_;
 };
 
 }  // namespace fgx01

@@ -123,10 +123,10 @@ void forEachLine(std::string_view text, Handle handle) {
   }
 }
 
-// Reads the file line by line, each without its LF or CR LF, into `handle`. Returns 0 at the end
-// of the file, or the error number of a failed read.
+// Reads the file line by line, each without its LF or CR LF, into `handle`, to the end of the
+// file or a read that fails.
 template <typename Handle>
-int forEachLine(FILE* file, Handle handle) {
+Result<void> forEachLine(FILE* file, Handle handle) {
   char* buffer = nullptr;
   std::size_t capacity = 0;
   ssize_t length;
@@ -139,7 +139,8 @@ int forEachLine(FILE* file, Handle handle) {
   }
   const int error = ferror(file) ? (errno != 0 ? errno : EIO) : 0;
   free(buffer);
-  return error;
+  if (error != 0) return Failure{systemErrorText(error)};
+  return {};
 }
 
 }  // namespace
@@ -280,16 +281,13 @@ bool fillSourceTable(const std::vector<std::string>& intermediate, LibraryParse&
 
 LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int intermediateFd,
                                      SourceSamples& table) {
-  using Outcome = LibraryLoadResult::Outcome;
-  LibraryLoadResult result;
-  const auto fail = [&](Outcome outcome, std::string reason) {
-    result.outcome = outcome;
-    result.reason = std::move(reason);
-    const bool library = outcome != Outcome::IntermediateFileFailed;
+  using Step = LibraryLoadFailure::Step;
+  const auto fail = [&](Step step, std::string reason) {
+    const bool library = step != Step::IntermediateFileFailed;
     reportFailure(DiagnosticArea::Files,
                   (library ? "library file " + libraryFileName : std::string("intermediate file")) +
-                      ": " + result.reason);
-    return result;
+                      ": " + reason);
+    return LibraryLoadFailure{step, std::move(reason)};
   };
 
   FileProblem problem;
@@ -298,25 +296,26 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
     // A name that does not open says nothing to the user; a FIFO, device, folder or huge file is
     // refused.
     if (problem.kind == FileProblem::Kind::System) {
-      return fail(Outcome::LibraryFileNotOpened, problem.reason());
+      return fail(Step::LibraryFileNotOpened, problem.reason());
     }
-    return fail(Outcome::LibraryFileReadFailed, problem.reason());
+    return fail(Step::LibraryFileReadFailed, problem.reason());
   }
   std::string content;
   if (const FileProblem readProblem = readToEnd(in.get(), kLibraryFileByteLimit, content)) {
-    return fail(Outcome::LibraryFileReadFailed, readProblem.reason());
+    return fail(Step::LibraryFileReadFailed, readProblem.reason());
   }
 
   const int copy = ::dup(intermediateFd);
-  if (copy < 0) return fail(Outcome::IntermediateFileFailed, systemErrorText(errno));
+  if (copy < 0) return fail(Step::IntermediateFileFailed, systemErrorText(errno));
   File out(::fdopen(copy, "w+"));
   if (!out) {
     const int error = errno;
     ::close(copy);
-    return fail(Outcome::IntermediateFileFailed, systemErrorText(error));
+    return fail(Step::IntermediateFileFailed, systemErrorText(error));
   }
 
   LibraryParse state;
+  LibraryLoad load;
   int writeError = 0;
   const auto sink = [&](std::string_view text, std::size_t copies) {
     for (std::size_t n = 0; n < copies && writeError == 0; ++n) {
@@ -328,24 +327,24 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
   };
   forEachLine(content, [&](std::string_view line) { expandLibraryLine(line, state, sink); });
   if (writeError == 0 && fflush(out.get()) != 0) writeError = errno;
-  if (writeError != 0) return fail(Outcome::IntermediateFileFailed, systemErrorText(writeError));
+  if (writeError != 0) return fail(Step::IntermediateFileFailed, systemErrorText(writeError));
 
   if (libraryFillsTable(state)) {
     if (fseek(out.get(), 0, SEEK_SET) != 0) {
-      return fail(Outcome::IntermediateFileFailed, systemErrorText(errno));
+      return fail(Step::IntermediateFileFailed, systemErrorText(errno));
     }
     // Filled into a copy, so that a failure midway leaves the table as it was.
     auto filled = std::make_unique<SourceSamples>(table);
     SourceTableFiller filler(state, *filled);
-    const int backError =
+    const Result<void> readBack =
         forEachLine(out.get(), [&filler](std::string_view line) { filler.addLine(line); });
-    if (backError != 0) return fail(Outcome::IntermediateFileFailed, systemErrorText(backError));
+    if (!readBack) return fail(Step::IntermediateFileFailed, readBack.reason());
     table = *filled;
-    result.tableWritten = true;
+    load.tableWritten = true;
     if (filler.error()) state.error = true;
   }
-  result.error = state.error;
-  return result;
+  load.error = state.error;
+  return load;
 }
 
 LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
@@ -353,14 +352,12 @@ LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
   FileProblem problem;
   const UniqueFd intermediate = createOwnFile(intermediateFileName, 0600, problem);
   if (!intermediate) {
-    LibraryLoadResult result;
-    result.outcome = LibraryLoadResult::Outcome::IntermediateFileNotCreated;
-    result.reason = problem.reason();
     reportFailure(DiagnosticArea::Files,
-                  "intermediate file " + intermediateFileName + ": " + result.reason);
-    return result;
+                  "intermediate file " + intermediateFileName + ": " + problem.reason());
+    return LibraryLoadFailure{LibraryLoadFailure::Step::IntermediateFileNotCreated,
+                              problem.reason()};
   }
-  const LibraryLoadResult result = loadLibraryFileVia(libraryFileName, intermediate.get(), table);
+  LibraryLoadResult result = loadLibraryFileVia(libraryFileName, intermediate.get(), table);
   removeIfStillThere(intermediateFileName, intermediate.get());
   return result;
 }

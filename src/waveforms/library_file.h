@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "waveforms/waveform_tables.h"
 
 namespace fgx01 {
@@ -105,21 +106,28 @@ class SourceTableFiller {
 bool fillSourceTable(const std::vector<std::string>& intermediate, LibraryParse& state,
                      SourceSamples& table);
 
-struct LibraryLoadResult {
-  enum class Outcome {
-    Loaded,                      // the library file opened and was read to its end
+// A load that completed: the library file opened and was read to its end.
+struct LibraryLoad {
+  bool tableWritten = false;
+  bool error = false;  // the error indication
+};
+
+// Why a load did not complete: the step that failed, since the user is told each differently, and
+// the system's reason or why the file was refused. The table is left as it was.
+struct LibraryLoadFailure {
+  enum class Step {
     LibraryFileNotOpened,        // the library file does not open; nothing else happened
     IntermediateFileNotCreated,  // the library file was not even opened
     IntermediateFileFailed,      // writing or reading back the intermediate file failed
     LibraryFileReadFailed,       // the library file opened but is no regular file, is larger
                                  // than kLibraryFileByteLimit, or could not be read to its end
   };
-  Outcome outcome = Outcome::Loaded;
-  bool tableWritten = false;
-  bool error = false;  // the error indication, for a load that completed
-  std::string reason;  // the system's reason for a failure, or why the file was refused
+  Step step;
+  std::string reason;
 };
-// Every outcome but Loaded is also reported with the file and the reason (area Files).
+
+// Every failure is also reported with the file and the reason (area Files).
+using LibraryLoadResult = Result<LibraryLoad, LibraryLoadFailure>;
 
 // Both passes with the files: reads `libraryFileName`, writes the intermediate lines to
 // `intermediateFileName` (LF line ends), reads that file back and fills `table`. The library

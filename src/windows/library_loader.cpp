@@ -60,32 +60,33 @@ bool file3_count(WaveformTables& tables, const QString& programFolder,
   const LibraryLoadResult result = loadLibraryFile(
       QFile::encodeName(library).toStdString(),
       QFile::encodeName(lib.absoluteFilePath(intermediate)).toStdString(), tables.SourceTable());
-  using Outcome = LibraryLoadResult::Outcome;
-  switch (result.outcome) {
-    case Outcome::LibraryFileNotOpened:
-      return false;
-    case Outcome::IntermediateFileNotCreated:
-      reportFailure(boxes, parent,
-                    QStringLiteral("the file %1 cannot be created in the folder %2")
-                        .arg(quoted(intermediate), quoted(folder)),
-                    result.reason);
-      return false;
-    case Outcome::IntermediateFileFailed:
-      reportFailure(boxes, parent,
-                    QStringLiteral("the file %1 in the folder %2 cannot be written or read")
-                        .arg(quoted(intermediate), quoted(folder)),
-                    result.reason);
-      return false;
-    case Outcome::LibraryFileReadFailed:
-      reportFailure(boxes, parent,
-                    QStringLiteral("the file %1 cannot be read").arg(quoted(library)),
-                    result.reason);
-      return false;
-    case Outcome::Loaded:
-      break;
+  if (!result) {
+    using Step = LibraryLoadFailure::Step;
+    switch (result.failure().step) {
+      case Step::LibraryFileNotOpened:
+        break;
+      case Step::IntermediateFileNotCreated:
+        reportFailure(boxes, parent,
+                      QStringLiteral("the file %1 cannot be created in the folder %2")
+                          .arg(quoted(intermediate), quoted(folder)),
+                      result.reason());
+        break;
+      case Step::IntermediateFileFailed:
+        reportFailure(boxes, parent,
+                      QStringLiteral("the file %1 in the folder %2 cannot be written or read")
+                          .arg(quoted(intermediate), quoted(folder)),
+                      result.reason());
+        break;
+      case Step::LibraryFileReadFailed:
+        reportFailure(boxes, parent,
+                      QStringLiteral("the file %1 cannot be read").arg(quoted(library)),
+                      result.reason());
+        break;
+    }
+    return false;
   }
-  if (result.tableWritten) tables.SineTableValid = false;
-  if (result.error) {
+  if (result->tableWritten) tables.SineTableValid = false;
+  if (result->error) {
     boxes.warning(parent, QStringLiteral("Warning"), QStringLiteral("Error found in data file"));
   }
   return true;

@@ -14,10 +14,10 @@
 
 #include "core/diagnostics.h"
 #include "device/hid_link.h"
-#include "remote/private_folder.h"
 #include "remote/shared_block.h"
 #include "settings/settings_file.h"
 #include "support/recording_hid_bus.h"
+#include "support/scratch_files.h"
 #include "waveforms/library_file.h"
 
 namespace fgx01 {
@@ -73,8 +73,7 @@ void refuseBlock(const std::string& folder) {
   const std::string path = folder + "/FGX200Data";
   std::ofstream(path) << std::string(1000, '\0');
   ::chmod(path.c_str(), 0644);
-  std::string error;
-  static_cast<void>(SharedBlock::open(path, 1000, SharedBlock::Mode::OpenOrCreate, error));
+  static_cast<void>(SharedBlock::open(path, 1000, SharedBlock::Mode::OpenOrCreate));
 }
 
 void failLibraryLoad(const std::string& folder) {
@@ -104,7 +103,7 @@ const FailureCase kFailures[] = {
 class LogCategories : public ::testing::TestWithParam<FailureCase> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder.valid());
+    ASSERT_FALSE(folder.path().empty());
     routeDiagnosticsToCategories();
     messages().clear();
   }
@@ -114,7 +113,7 @@ class LogCategories : public ::testing::TestWithParam<FailureCase> {
     setDiagnosticSink(nullptr);
   }
 
-  PrivateFolder folder;
+  ScratchFolder folder{"fgx01-remote-test"};
 };
 
 TEST_P(LogCategories, EnabledTheyGetOneWarningNamingTheFileAndTheCause) {
@@ -136,7 +135,7 @@ TEST_P(LogCategories, OneCategoryCanBeEnabledAlone) {
   QLoggingCategory::setFilterRules(QStringLiteral("%1.warning=true").arg(GetParam().category));
   qInstallMessageHandler(recordMessage);
   for (const FailureCase& c : kFailures) {
-    PrivateFolder own;
+    ScratchFolder own{"fgx01-remote-test"};
     c.cause(own.path());
   }
   qInstallMessageHandler(nullptr);

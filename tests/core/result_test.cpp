@@ -36,4 +36,28 @@ TEST(Result, WithoutAValueOnlySuccessOrTheReason) {
   EXPECT_FALSE(Result<void>(Failure{}));
 }
 
+// A failure type of the caller's own, for a caller that acts on the kind of failure.
+struct StepFailure {
+  enum class Step { Open, Read };
+  Step step;
+  std::string reason;
+};
+
+TEST(Result, AFailureOfItsOwnTypeKeepsItsKindAndReason) {
+  const Result<int, StepFailure> failed = StepFailure{StepFailure::Step::Read, "Is a directory"};
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.failure().step, StepFailure::Step::Read);
+  EXPECT_EQ(failed.reason(), "Is a directory");
+  const Result<int, StepFailure> value = 7;
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, 7);
+  EXPECT_EQ(value.reason(), "");
+
+  const Result<void, StepFailure> done;
+  EXPECT_TRUE(done);
+  const Result<void, StepFailure> notOpened = StepFailure{StepFailure::Step::Open, ""};
+  ASSERT_FALSE(notOpened) << "an empty reason is still a failure";
+  EXPECT_EQ(notOpened.failure().step, StepFailure::Step::Open);
+}
+
 }  // namespace fgx01

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../support/deadline.h"
+#include "../support/scratch_files.h"
 
 namespace fgx01 {
 
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 
 class SafeFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fgx01-safe-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
   std::string write(const std::string& name, const std::string& content) {
     const fs::path path = folder / name;
@@ -40,7 +36,8 @@ class SafeFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path folder;
+  ScratchFolder scratch{"fgx01-safe-file"};
+  const fs::path folder = scratch.path();
 };
 
 TEST(FileProblemReason, NamesTheCause) {

@@ -19,6 +19,7 @@
 #include "device/hid_link.h"
 #include "support/deadline.h"
 #include "support/expected_frame.h"
+#include "support/scratch_files.h"
 
 namespace fgx01 {
 
@@ -28,22 +29,15 @@ namespace fs = std::filesystem;
 
 class CaptureFileBusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fgx01-capture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   static std::vector<std::uint8_t> contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  ScratchFolder scratch_{"fgx01-capture"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(CaptureFileBusTest, ListsOneGeneratorAtTheFilePath) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "private_folder.h"
+#include "../support/scratch_files.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 #include "support/fake_front_panel_actions.h"
@@ -176,11 +176,10 @@ TEST(Fgx200Decision, TheLibraryNameGoesWithItsLoadStep) {
 }
 
 TEST(Fgx200Decision, TheSlotsAreReadWithTheNameOnlyForALibraryWaveform) {
-  PrivateFolder folder;
-  std::string error;
-  const auto block =
-      SharedBlock::open(folder.file("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, error);
-  ASSERT_NE(block, nullptr) << error;
+  ScratchFolder folder{"fgx01-remote-test"};
+  auto opened = SharedBlock::open(folder.file("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate);
+  ASSERT_TRUE(opened) << opened.reason();
+  const auto block = std::move(*opened);
   const std::pair<std::size_t, std::int32_t> written[] = {
       {remote_slots::kControl, 7},        {remote_slots::kFunction, 1},
       {remote_slots::kFrequency, 2},      {remote_slots::kAmplitude, 3},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "private_folder.h"
+#include "../support/scratch_files.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 #include "support/fake_front_panel_actions.h"
@@ -32,10 +32,10 @@ struct Request {
 class PollerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    block =
-        SharedBlock::open(folder.file("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, error);
-    ASSERT_NE(block, nullptr) << error;
+    auto opened =
+        SharedBlock::open(folder.file("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate);
+    ASSERT_TRUE(opened) << opened.reason();
+    block = std::move(*opened);
     poller = std::make_unique<Fgx200Poller>(*block, panel, [this](const QString& name) {
       loadedNames.push_back(name.toStdString());
       return libraryLoads;
@@ -62,7 +62,7 @@ class PollerTest : public ::testing::Test {
     }
   }
 
-  PrivateFolder folder;
+  ScratchFolder folder{"fgx01-remote-test"};
   std::unique_ptr<SharedBlock> block;
   FakeFrontPanelActions panel;
   std::unique_ptr<Fgx200Poller> poller;

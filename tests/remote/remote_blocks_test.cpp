@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "../support/recorded_reports.h"
-#include "private_folder.h"
+#include "../support/result_value.h"
+#include "../support/scratch_files.h"
+#include "file_status.h"
 
 namespace fgx01 {
 
@@ -50,19 +52,18 @@ class BlockFolder : public ::testing::TestWithParam<FolderCase> {};
 TEST_P(BlockFolder, FoundOrRefusedWithTheReason) {
   const FolderCase& c = GetParam();
   if (c.needsRoot && !canSwitchUser()) GTEST_SKIP() << "needs root to give a folder away";
-  PrivateFolder base;
-  ASSERT_TRUE(base.valid());
+  ScratchFolder base{"fgx01-remote-test"};
+  ASSERT_FALSE(base.path().empty());
   const std::optional<std::string> runtime = c.prepare(base.path());
-  std::string error;
-  const std::optional<std::string> folder =
-      remoteBlockFolder(runtime ? runtime->c_str() : nullptr, base.path(), error);
+  const Result<std::string> folder =
+      remoteBlockFolder(runtime ? runtime->c_str() : nullptr, base.path());
   if (!c.expectedFolder) {
     EXPECT_FALSE(folder) << *folder;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(folder.reason().find(c.reason), std::string::npos) << folder.reason();
     return;
   }
-  ASSERT_TRUE(folder) << error;
-  EXPECT_EQ(*folder, base.path() + "/" + *c.expectedFolder);
+  ASSERT_TRUE(folder) << folder.reason();
+  EXPECT_EQ(*folder, base.file(*c.expectedFolder));
   const struct stat info = statOf(*folder);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -175,14 +176,15 @@ class ForeignFolder : public ::testing::TestWithParam<ForeignCase> {};
 TEST_P(ForeignFolder, CostsOnlyTheRemoteControl) {
   const ForeignCase& c = GetParam();
   if (!canSwitchUser()) GTEST_SKIP() << "needs root to give a folder away";
-  PrivateFolder base;
-  ASSERT_TRUE(base.valid());
+  ScratchFolder base{"fgx01-remote-test"};
+  ASSERT_FALSE(base.path().empty());
   const std::optional<std::string> runtime = c.prepare(base.path());
-  const std::string named = runtime ? *runtime : base.path() + "/fgx01-" + kUid;
+  const std::string named = runtime ? *runtime : base.file("fgx01-" + kUid);
   const struct stat before = statOf(named);
   RecordedReports reports;
   std::string error;
-  auto blocks = RemoteBlocks::openFor(runtime ? runtime->c_str() : nullptr, base.path(), "", error);
+  auto blocks =
+      valueOr(RemoteBlocks::openFor(runtime ? runtime->c_str() : nullptr, base.path(), ""), error);
   if (std::string(c.reason).empty()) {
     EXPECT_EQ(blocks, nullptr);
     return;
@@ -246,13 +248,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlockFolder, TheFallbackIsPrivateWhateverTheUmask) {
   for (const mode_t mask : {0000, 0022, 0777}) {
-    PrivateFolder base;
-    ASSERT_TRUE(base.valid());
+    ScratchFolder base{"fgx01-remote-test"};
+    ASSERT_FALSE(base.path().empty());
     const mode_t previous = ::umask(mask);
-    std::string error;
-    const std::optional<std::string> folder = remoteBlockFolder(nullptr, base.path(), error);
+    const Result<std::string> folder = remoteBlockFolder(nullptr, base.path());
     ::umask(previous);
-    ASSERT_TRUE(folder) << error;
+    ASSERT_TRUE(folder) << folder.reason();
     EXPECT_EQ(statOf(*folder).st_mode & 0777, 0700u) << "umask " << mask;
   }
 }
@@ -265,15 +266,15 @@ TEST(BlockFolder, TheBoxNamesTheFileAndTheCause) {
 
 class RemoteBlocksTest : public ::testing::Test {
  public:
-  void SetUp() override { ASSERT_TRUE(folder.valid()); }
+  void SetUp() override { ASSERT_FALSE(folder.path().empty()); }
   std::string path(const char* name) const { return folder.file(name); }
-  PrivateFolder folder;
+  ScratchFolder folder{"fgx01-remote-test"};
   std::string error;
 };
 
 TEST_F(RemoteBlocksTest, CreatedInOrderAndRemovedAtExitByTheFirstInstance) {
   {
-    auto blocks = RemoteBlocks::openIn(folder.path(), "", error);
+    auto blocks = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
     ASSERT_NE(blocks, nullptr) << error;
     EXPECT_TRUE(blocks->firstInstance());
     EXPECT_FALSE(blocks->leftoversCleared());
@@ -286,7 +287,7 @@ TEST_F(RemoteBlocksTest, CreatedInOrderAndRemovedAtExitByTheFirstInstance) {
     EXPECT_EQ(contents(path("fgx01.lock")), std::to_string(::getpid()) + "\n");
     EXPECT_EQ(RemoteBlocks::runningProgram(folder.path()), ::getpid());
 
-    auto second = RemoteBlocks::openIn(folder.path(), "", error);
+    auto second = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
     ASSERT_NE(second, nullptr) << error;
     EXPECT_FALSE(second->firstInstance()) << "a second program shares the blocks";
     blocks->FGX200Data().set(1, 3);
@@ -302,8 +303,8 @@ TEST_F(RemoteBlocksTest, CreatedInOrderAndRemovedAtExitByTheFirstInstance) {
 }
 
 TEST_F(RemoteBlocksTest, SuffixesKeepRunsApart) {
-  auto one = RemoteBlocks::openIn(folder.path(), "-one", error);
-  auto two = RemoteBlocks::openIn(folder.path(), "-two", error);
+  auto one = valueOr(RemoteBlocks::openIn(folder.path(), "-one"), error);
+  auto two = valueOr(RemoteBlocks::openIn(folder.path(), "-two"), error);
   ASSERT_TRUE(one && two) << error;
   EXPECT_TRUE(one->firstInstance());
   EXPECT_TRUE(two->firstInstance());
@@ -314,13 +315,13 @@ TEST_F(RemoteBlocksTest, SuffixesKeepRunsApart) {
 TEST_F(RemoteBlocksTest, ABlockRefusedStopsTheStartAndLeavesNothingBehindButClientFiles) {
   // A client prepared the generator block; the mailbox is a link: the start fails.
   {
-    auto client =
-        SharedBlock::open(path("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, error);
+    auto client = valueOr(
+        SharedBlock::open(path("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate), error);
     ASSERT_NE(client, nullptr);
     client->set(1, 1);
   }
   ASSERT_EQ(::symlink("/dev/null", path("MXS200Data").c_str()), 0);
-  EXPECT_EQ(RemoteBlocks::openIn(folder.path(), "", error), nullptr);
+  EXPECT_EQ(valueOr(RemoteBlocks::openIn(folder.path(), ""), error), nullptr);
   EXPECT_EQ(error, path("MXS200Data") + ": is a symbolic link; remove it");
   EXPECT_FALSE(exists(path("ShareDSOData"))) << "created by the start, so removed";
   EXPECT_FALSE(exists(path("fgx01.lock")));
@@ -355,7 +356,7 @@ void killedWithAPendingCommand(RemoteBlocksTest& t) {
   ASSERT_GE(program, 0);
   if (program == 0) {
     std::string error;
-    auto blocks = RemoteBlocks::openIn(t.folder.path(), "", error);
+    auto blocks = valueOr(RemoteBlocks::openIn(t.folder.path(), ""), error);
     if (!blocks) ::_exit(1);
     blocks->FGX200Data().set(5, 0);
     writeSine(blocks->FGX200Data());
@@ -375,8 +376,8 @@ void killedWithAPendingCommand(RemoteBlocksTest& t) {
 }
 
 void preparedByAClient(RemoteBlocksTest& t) {
-  auto client =
-      SharedBlock::open(t.path("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, t.error);
+  auto client = valueOr(
+      SharedBlock::open(t.path("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate), t.error);
   ASSERT_NE(client, nullptr);
   writeSine(*client);
 }
@@ -388,7 +389,7 @@ TEST_P(StartWithACommand, ReplaysOnlyWhatAClientPrepared) {
   GetParam().before(*this);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(exists(path("FGX200Data")));
-  auto blocks = RemoteBlocks::openIn(folder.path(), "", error);
+  auto blocks = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
   ASSERT_NE(blocks, nullptr) << error;
   EXPECT_TRUE(blocks->firstInstance());
   EXPECT_EQ(blocks->leftoversCleared(), !GetParam().kept);
@@ -421,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](RemoteBlocksTest& t) {
                                   {
                                     auto earlier =
-                                        RemoteBlocks::openIn(t.folder.path(), "", t.error);
+                                        valueOr(RemoteBlocks::openIn(t.folder.path(), ""), t.error);
                                     ASSERT_NE(earlier, nullptr);
                                     writeSine(earlier->FGX200Data());
                                   }

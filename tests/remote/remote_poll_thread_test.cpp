@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_files.h"
 #include "fake_poll_clock.h"
-#include "private_folder.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 #include "support/fake_front_panel_actions.h"
@@ -67,12 +67,11 @@ class GuiThreadPanel : public FakeFrontPanelActions {
   }
 };
 
-std::unique_ptr<SharedBlock> openBlock(const PrivateFolder& folder, const char* name,
+std::unique_ptr<SharedBlock> openBlock(const ScratchFolder& folder, const char* name,
                                        std::size_t size) {
-  std::string error;
-  auto block = SharedBlock::open(folder.file(name), size, SharedBlock::Mode::OpenOrCreate, error);
-  EXPECT_NE(block, nullptr) << error;
-  return block;
+  auto opened = SharedBlock::open(folder.file(name), size, SharedBlock::Mode::OpenOrCreate);
+  EXPECT_TRUE(opened) << opened.reason();
+  return opened ? std::move(*opened) : nullptr;
 }
 
 // Lets the GUI thread run what was posted to it.
@@ -103,7 +102,7 @@ class Fgx200PollThreadTest : public ::testing::Test {
 
   std::int32_t mark() { return block->get(remote_slots::kPollMark); }
 
-  PrivateFolder folder;
+  ScratchFolder folder{"fgx01-remote-test"};
   std::unique_ptr<SharedBlock> block;
   GuiThreadPanel panel;
   FakePollClock* clock = nullptr;
@@ -215,7 +214,7 @@ class MailboxPollThreadTest : public ::testing::Test {
     return true;
   }
 
-  PrivateFolder folder;
+  ScratchFolder folder{"fgx01-remote-test"};
   std::unique_ptr<SharedBlock> mailbox;
   QWidget mainWindow;
   FakePollClock* clock = nullptr;
@@ -299,10 +298,9 @@ TEST_F(MailboxPollThreadTest, ACommandIsCarriedOutOrWithdrawnNeverBoth) {
     ++carried[command];
     otherArgument += argument != command;
   };
-  std::string error;
-  auto client =
-      SharedBlock::open(folder.file("MXS200Data"), 400, SharedBlock::Mode::OpenExisting, error);
-  ASSERT_NE(client, nullptr) << error;
+  auto opened = SharedBlock::open(folder.file("MXS200Data"), 400, SharedBlock::Mode::OpenExisting);
+  ASSERT_TRUE(opened) << opened.reason();
+  const auto client = std::move(*opened);
   std::atomic<bool> polling = true;
   std::thread poller([&] {
     while (polling) form->FastTimer1Timer();
@@ -334,10 +332,10 @@ TEST_F(MailboxPollThreadTest, ACommandIsCarriedOutOrWithdrawnNeverBoth) {
 
 TEST(MailboxInMemory, TheWindowSaysThatRemoteControlIsOffAndWhy) {
   RecordingDialogs dialogs;
-  std::string error;
-  auto mailbox = SharedBlock::inMemory(
-      "MXS200Data", 400, "/tmp/fgx01-1000: belongs to another user (uid 1001)", error);
-  ASSERT_NE(mailbox, nullptr) << error;
+  auto made = SharedBlock::inMemory("MXS200Data", 400,
+                                    "/tmp/fgx01-1000: belongs to another user (uid 1001)");
+  ASSERT_TRUE(made) << made.reason();
+  const auto mailbox = std::move(*made);
   QWidget mainWindow;
   TFormx1 form(*mailbox, &mainWindow, nullptr, std::make_unique<FakePollClock>());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 2000));
@@ -351,7 +349,7 @@ TEST(MailboxInMemory, TheWindowSaysThatRemoteControlIsOffAndWhy) {
 
 TEST(MailboxInAFolder, SaysNothingAtTheStart) {
   RecordingDialogs dialogs;
-  PrivateFolder folder;
+  ScratchFolder folder{"fgx01-remote-test"};
   auto mailbox = openBlock(folder, "MXS200Data", 400);
   ASSERT_NE(mailbox, nullptr);
   QWidget mainWindow;

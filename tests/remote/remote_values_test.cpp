@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "private_folder.h"
+#include "../support/scratch_files.h"
 #include "remote/shared_block.h"
 
 namespace fgx01 {
@@ -82,12 +82,11 @@ TEST(RemoteValues, DirectFrequenciesWithinReachOfSomeRange) {
 }
 
 TEST(RemoteValues, LibraryFileNameFromTheSlots) {
-  PrivateFolder folder;
-  ASSERT_TRUE(folder.valid());
-  std::string error;
-  auto block =
-      SharedBlock::open(folder.file("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate, error);
-  ASSERT_NE(block, nullptr) << error;
+  ScratchFolder folder{"fgx01-remote-test"};
+  ASSERT_FALSE(folder.path().empty());
+  auto opened = SharedBlock::open(folder.file("FGX200Data"), 1000, SharedBlock::Mode::OpenOrCreate);
+  ASSERT_TRUE(opened) << opened.reason();
+  auto block = std::move(*opened);
   const auto write = [&block](const std::string& text, std::int32_t high) {
     block->set(30, static_cast<std::int32_t>(text.size()));
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "../support/recorded_reports.h"
-#include "private_folder.h"
+#include "../support/result_value.h"
+#include "../support/scratch_files.h"
+#include "file_status.h"
 #include "tiny_folder.h"
 
 namespace fgx01 {
@@ -48,15 +50,15 @@ pid_t startCutting(const std::string& path) {
 
 class SharedBlockTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(folder.valid()); }
-  PrivateFolder folder;
+  void SetUp() override { ASSERT_FALSE(folder.path().empty()); }
+  ScratchFolder folder{"fgx01-remote-test"};
   std::string error;
 };
 
 TEST_F(SharedBlockTest, CreatedOwnerOnlyAndZeroed) {
   const std::string path = folder.file("block");
   const mode_t previous = ::umask(0);
-  auto block = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(path, 1000, Mode::OpenOrCreate), error);
   ::umask(previous);
   ASSERT_NE(block, nullptr) << error;
   EXPECT_TRUE(block->created());
@@ -70,8 +72,8 @@ TEST_F(SharedBlockTest, CreatedOwnerOnlyAndZeroed) {
 
 TEST_F(SharedBlockTest, SecondOpenSharesTheSlotsLittleEndian) {
   const std::string path = folder.file("shared");
-  auto first = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
-  auto second = SharedBlock::open(path, 400, Mode::OpenExisting, error);
+  auto first = valueOr(SharedBlock::open(path, 400, Mode::OpenOrCreate), error);
+  auto second = valueOr(SharedBlock::open(path, 400, Mode::OpenExisting), error);
   ASSERT_TRUE(first && second) << error;
   EXPECT_FALSE(second->created());
   first->set(7, -2);
@@ -89,13 +91,13 @@ TEST_F(SharedBlockTest, SecondOpenSharesTheSlotsLittleEndian) {
 TEST_F(SharedBlockTest, ASmallFileIsGrownByTheProgramAndRefusedToAClient) {
   const std::string path = folder.file("small");
   {
-    auto small = SharedBlock::open(path, 100, Mode::OpenOrCreate, error);
+    auto small = valueOr(SharedBlock::open(path, 100, Mode::OpenOrCreate), error);
     ASSERT_NE(small, nullptr);
     small->set(3, 77);
   }
-  EXPECT_EQ(SharedBlock::open(path, 1000, Mode::OpenExisting, error), nullptr);
+  EXPECT_EQ(valueOr(SharedBlock::open(path, 1000, Mode::OpenExisting), error), nullptr);
   EXPECT_EQ(error, path + ": has 100 bytes, fewer than 1000");
-  auto grown = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+  auto grown = valueOr(SharedBlock::open(path, 1000, Mode::OpenOrCreate), error);
   ASSERT_NE(grown, nullptr) << error;
   EXPECT_EQ(statOf(path).st_size, 1000);
   EXPECT_EQ(grown->get(3), 77) << "what the file held stays";
@@ -104,13 +106,13 @@ TEST_F(SharedBlockTest, ASmallFileIsGrownByTheProgramAndRefusedToAClient) {
 
 TEST_F(SharedBlockTest, OpenExistingDoesNotCreate) {
   const std::string path = folder.file("absent");
-  EXPECT_EQ(SharedBlock::open(path, 400, Mode::OpenExisting, error), nullptr);
+  EXPECT_EQ(valueOr(SharedBlock::open(path, 400, Mode::OpenExisting), error), nullptr);
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
 TEST_F(SharedBlockTest, IndexesOutsideTheBlockAreHarmless) {
-  auto block = SharedBlock::open(folder.file("bounds"), 400, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(folder.file("bounds"), 400, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr);
   block->set(100, 5);
   EXPECT_EQ(block->get(100), 0);
@@ -149,7 +151,7 @@ TEST_P(RefusedBlock, WithTheReasonAndUntouched) {
   const struct stat before = statOf(path);
   for (Mode mode : {Mode::OpenOrCreate, Mode::OpenExisting}) {
     error.clear();
-    EXPECT_EQ(SharedBlock::open(path, 1000, mode, error), nullptr);
+    EXPECT_EQ(valueOr(SharedBlock::open(path, 1000, mode), error), nullptr);
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << "names the file: " << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
@@ -210,7 +212,7 @@ class CutUnderTheBlock : public SharedBlockTest, public ::testing::WithParamInte
 
 TEST_P(CutUnderTheBlock, TheProgramPutsItBackWithTheValuesItSaw) {
   const std::string path = folder.file("ShareDSOData");
-  auto block = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(path, kSize, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr) << error;
   block->set(kNear, 11);
   block->set(kFar, 22);
@@ -225,7 +227,7 @@ TEST_P(CutUnderTheBlock, TheProgramPutsItBackWithTheValuesItSaw) {
   EXPECT_TRUE(block->intact());
   EXPECT_GE(block->repairs(), 1);
   // A client's write reaches the program again.
-  auto client = SharedBlock::open(path, kSize, Mode::OpenExisting, error);
+  auto client = valueOr(SharedBlock::open(path, kSize, Mode::OpenExisting), error);
   ASSERT_NE(client, nullptr) << error;
   client->set(kFar, 44);
   EXPECT_EQ(block->get(kFar), 44);
@@ -233,8 +235,8 @@ TEST_P(CutUnderTheBlock, TheProgramPutsItBackWithTheValuesItSaw) {
 
 TEST_P(CutUnderTheBlock, AClientStopsWithoutACrash) {
   const std::string path = folder.file("FGX200Data");
-  auto program = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
-  auto client = SharedBlock::open(path, kSize, Mode::OpenExisting, error);
+  auto program = valueOr(SharedBlock::open(path, kSize, Mode::OpenOrCreate), error);
+  auto client = valueOr(SharedBlock::open(path, kSize, Mode::OpenExisting), error);
   ASSERT_TRUE(program && client) << error;
   client->set(kFar, 5);
   ASSERT_EQ(::truncate(path.c_str(), GetParam().length), 0);
@@ -246,7 +248,7 @@ TEST_P(CutUnderTheBlock, AClientStopsWithoutACrash) {
 
 TEST_P(CutUnderTheBlock, ABatchIsRepeatedWholeAfterTheRepair) {
   const std::string path = folder.file("ShareDSOData");
-  auto block = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(path, kSize, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr) << error;
   block->set(kNear, 11);
   block->set(kFar, 22);
@@ -268,8 +270,8 @@ TEST_P(CutUnderTheBlock, ABatchIsRepeatedWholeAfterTheRepair) {
 
 TEST_P(CutUnderTheBlock, AClientsBatchGetsWhatItLastSaw) {
   const std::string path = folder.file("FGX200Data");
-  auto program = SharedBlock::open(path, kSize, Mode::OpenOrCreate, error);
-  auto client = SharedBlock::open(path, kSize, Mode::OpenExisting, error);
+  auto program = valueOr(SharedBlock::open(path, kSize, Mode::OpenOrCreate), error);
+  auto client = valueOr(SharedBlock::open(path, kSize, Mode::OpenExisting), error);
   ASSERT_TRUE(program && client) << error;
   client->set(kFar, 5);
   ASSERT_EQ(::truncate(path.c_str(), GetParam().length), 0);
@@ -311,7 +313,7 @@ TEST_P(CutAndGrownBack, TheProgramPutsTheEmptiedPagesBack) {
   if (!seesHoles(folder.path())) GTEST_SKIP() << "the file system shows no holes";
   const RegrowCase& c = GetParam();
   const std::string path = folder.file("FGX200Data");
-  auto program = SharedBlock::open(path, c.size, Mode::OpenOrCreate, error);
+  auto program = valueOr(SharedBlock::open(path, c.size, Mode::OpenOrCreate), error);
   ASSERT_NE(program, nullptr) << error;
   for (const auto& slots : {c.emptied, c.kept}) {
     for (const std::size_t slot : slots) program->set(slot, static_cast<std::int32_t>(slot + 100));
@@ -333,7 +335,7 @@ TEST_P(CutAndGrownBack, TheProgramPutsTheEmptiedPagesBack) {
   EXPECT_TRUE(program->intact());
 
   // Once put back, what a client writes there reaches the program as ever.
-  auto client = SharedBlock::open(path, c.size, Mode::OpenExisting, error);
+  auto client = valueOr(SharedBlock::open(path, c.size, Mode::OpenExisting), error);
   ASSERT_NE(client, nullptr) << error;
   client->set(c.emptied.front(), 0);
   EXPECT_EQ(program->get(c.emptied.front()), 0);
@@ -357,8 +359,8 @@ TEST_F(SharedBlockTest, WithoutRoomForItsPageTheProgramWaitsAndAClientStopsSayin
     std::ostringstream out;
     std::string error;
     const std::string path = tiny + "/FGX200Data";
-    auto program = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
-    auto client = SharedBlock::open(path, 1000, Mode::OpenExisting, error);
+    auto program = valueOr(SharedBlock::open(path, 1000, Mode::OpenOrCreate), error);
+    auto client = valueOr(SharedBlock::open(path, 1000, Mode::OpenExisting), error);
     if (!program) return "not opened: " + error;
     if (!client) return "client not opened: " + error;
     const off_t filled = fillUp(tiny);
@@ -405,8 +407,8 @@ TEST_F(SharedBlockTest, WithoutRoomForItsPageTheProgramWaitsAndAClientStopsSayin
 
 TEST_F(SharedBlockTest, OfTwoThatTakeTheSameValueOnlyOneGetsIt) {
   const std::string path = folder.file("MXS200Data");
-  auto program = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
-  auto client = SharedBlock::open(path, 400, Mode::OpenExisting, error);
+  auto program = valueOr(SharedBlock::open(path, 400, Mode::OpenOrCreate), error);
+  auto client = valueOr(SharedBlock::open(path, 400, Mode::OpenExisting), error);
   ASSERT_TRUE(program && client) << error;
   client->set(0, 15);
   EXPECT_TRUE(program->takeIf(0, 15));
@@ -424,7 +426,7 @@ TEST_F(SharedBlockTest, OfTwoThatTakeTheSameValueOnlyOneGetsIt) {
 }
 
 TEST_F(SharedBlockTest, BlocksInMemoryWorkAndReachNoFile) {
-  auto block = SharedBlock::inMemory("FGX200Data", 1000, "the folder is not ours", error);
+  auto block = valueOr(SharedBlock::inMemory("FGX200Data", 1000, "the folder is not ours"), error);
   ASSERT_NE(block, nullptr) << error;
   EXPECT_EQ(block->unreachableBecause(), "the folder is not ours");
   EXPECT_EQ(block->slotCount(), 250u);
@@ -435,14 +437,15 @@ TEST_F(SharedBlockTest, BlocksInMemoryWorkAndReachNoFile) {
   EXPECT_TRUE(block->intact());
   block->unlinkName();
   EXPECT_EQ(::access("FGX200Data (in memory)", F_OK), -1);
-  auto inFile = SharedBlock::open(folder.file("FGX200Data"), 1000, Mode::OpenOrCreate, error);
+  auto inFile =
+      valueOr(SharedBlock::open(folder.file("FGX200Data"), 1000, Mode::OpenOrCreate), error);
   ASSERT_NE(inFile, nullptr) << error;
   EXPECT_EQ(inFile->unreachableBecause(), "");
 }
 
 TEST_F(SharedBlockTest, AnotherProcessCuttingItOverAndOverCrashesNothing) {
   const std::string path = folder.file("MXS200Data");
-  auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(path, 400, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr) << error;
   const pid_t cutter = startCutting(path);
   ASSERT_GE(cutter, 0);
@@ -463,7 +466,7 @@ TEST_F(SharedBlockTest, AnotherProcessCuttingItOverAndOverCrashesNothing) {
 // The program's poll threads and its GUI thread share a block.
 TEST_F(SharedBlockTest, TwoThreadsWhileAnotherProcessCutsIt) {
   const std::string path = folder.file("MXS200Data");
-  auto block = SharedBlock::open(path, 400, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(path, 400, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr) << error;
   const pid_t cutter = startCutting(path);
   ASSERT_GE(cutter, 0);
@@ -503,7 +506,7 @@ TEST_F(SharedBlockTest, TwoThreadsWhileAnotherProcessCutsIt) {
 
 TEST_F(SharedBlockTest, AReplacedFileIsNeitherFollowedNorRemoved) {
   const std::string path = folder.file("FGX200Data");
-  auto block = SharedBlock::open(path, 1000, Mode::OpenOrCreate, error);
+  auto block = valueOr(SharedBlock::open(path, 1000, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr) << error;
   block->set(1, 3);
   const std::string replacement = folder.file("replacement");
@@ -518,7 +521,8 @@ TEST_F(SharedBlockTest, AReplacedFileIsNeitherFollowedNorRemoved) {
 
 TEST_F(SharedBlockTest, ASignalThatIsNoAccessFaultStillEndsTheProcess) {
   // The handler keeps SIGBUS for faults in blocks; anything else meets the usual action.
-  auto block = SharedBlock::open(folder.file("FGX200Data"), 1000, Mode::OpenOrCreate, error);
+  auto block =
+      valueOr(SharedBlock::open(folder.file("FGX200Data"), 1000, Mode::OpenOrCreate), error);
   ASSERT_NE(block, nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -118,8 +118,12 @@ bool PanelBench::start(const std::string& blockSuffix, std::string& error) {
   folders_.program = folder_.path() + "/";
   folders_.settings = folder_.path() + "/data/Brastel/FGX01";
   bus_.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01});
-  blocks_ = RemoteBlocks::open(blockSuffix, error);
-  if (!blocks_) return false;
+  auto opened = RemoteBlocks::open(blockSuffix);
+  if (!opened) {
+    error = opened.reason();
+    return false;
+  }
+  blocks_ = std::move(*opened);
   window_ = buildFrontPanel(link_, folders_, blocks_.get()).window;
   window_->Remote->Timer5.stop();
   window_->Formx1->FastTimer1.stop();

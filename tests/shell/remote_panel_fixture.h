@@ -28,9 +28,9 @@ class RemotePanelTest : public FrontPanelTest {
     const QString runtime = folder.path() + "/runtime";
     ASSERT_TRUE(QDir().mkpath(runtime));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    std::string error;
-    blocks = RemoteBlocks::openIn(QFile::encodeName(runtime).toStdString(), "", error);
-    ASSERT_NE(blocks, nullptr) << error;
+    auto opened = RemoteBlocks::openIn(QFile::encodeName(runtime).toStdString(), "");
+    ASSERT_TRUE(opened) << opened.reason();
+    blocks = std::move(*opened);
   }
 
   void TearDown() override {

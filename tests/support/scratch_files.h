@@ -41,8 +41,8 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-// A new folder in the temporary folder, removed with everything in it, write permission given
-// back first where a test took it away.
+// A new folder in the temporary folder, mode 0700 (mkdtemp) like a runtime folder, removed with
+// everything in it, write permission given back first where a test took it away.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& prefix) {
@@ -64,6 +64,8 @@ class ScratchFolder {
 
   // Empty when the folder could not be made.
   const std::filesystem::path& path() const { return path_; }
+  // The path of name in the folder.
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "../support/scratch_files.h"
+
 namespace fgx01 {
 
 namespace {
@@ -299,19 +301,17 @@ TEST(IgnoredBecause, JudgedFromThePolledSlots) {
 class LibraryLookup : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fgx01-lookup-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base = pattern;
-    program = base + "/program";
-    data = base + "/data";
+    ASSERT_FALSE(scratch.path().empty());
     std::filesystem::create_directories(program);
   }
-  void TearDown() override { std::filesystem::remove_all(base); }
   void touch(const std::string& file) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     std::ofstream(file) << "0\n";
   }
-  std::string base, program, data;
+  ScratchFolder scratch{"fgx01-lookup-test"};
+  const std::string base = scratch.path();
+  const std::string program = base + "/program";
+  const std::string data = base + "/data";
 };
 
 TEST_F(LibraryLookup, TheProgramFoldersLibWhileItIsAFolder) {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "../remote/private_folder.h"
+#include "../remote/file_status.h"
+#include "../support/scratch_files.h"
 #include "child_process.h"
 
 namespace fgx01 {
@@ -168,23 +169,20 @@ class Bench {
 class RemoteProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fgx01-program-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base = pattern;
+    ASSERT_FALSE(base.empty());
     // Others may pass through to folders of their own, never list or enter the rest.
     ::chmod(base.c_str(), 0711);
   }
   void TearDown() override {
     bench.reset();
     other.reset();
-    std::error_code ignored;
-    fs::remove_all(base, ignored);
   }
   Bench& mine() {
     if (!bench) bench = std::make_unique<Bench>(base + "/mine");
     return *bench;
   }
-  std::string base;
+  ScratchFolder scratch{"fgx01-program-test"};
+  const std::string base = scratch.path();
   std::unique_ptr<Bench> bench;
   std::unique_ptr<Bench> other;
 };

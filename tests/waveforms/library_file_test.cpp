@@ -23,6 +23,7 @@
 
 #include "../support/deadline.h"
 #include "../support/file_size_limit.h"
+#include "../support/scratch_files.h"
 #include "core/safe_file.h"
 
 namespace fgx01 {
@@ -576,14 +577,22 @@ TEST(LibraryByteLimit, NothingAfterTheLimitIsLookedAt) {
 
 // ---- Files ----
 
+using Step = LibraryLoadFailure::Step;
+
+// The step a load failed at; nullopt for a load that completed.
+std::optional<Step> failedStep(const LibraryLoadResult& result) {
+  if (result) return std::nullopt;
+  return result.failure().step;
+}
+
+// Whether a load wrote the table; one that failed never does.
+bool tableWritten(const LibraryLoadResult& result) {
+  return result && result->tableWritten;
+}
+
 class LibraryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fgx01-library-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
   std::string write(const std::string& name, const std::string& content) {
     const fs::path path = folder / name;
@@ -619,7 +628,8 @@ class LibraryFileTest : public ::testing::Test {
     return std::all_of(table.begin(), table.end(), [](auto v) { return v == kSentinel; });
   }
 
-  fs::path folder;
+  ScratchFolder scratch{"fgx01-library"};
+  const fs::path folder = scratch.path();
 };
 
 TEST_F(LibraryFileTest, CrLfAndLfGiveTheSameTable) {
@@ -633,10 +643,10 @@ TEST_F(LibraryFileTest, CrLfAndLfGiveTheSameTable) {
       loadVia(write("crlf.lib", "Title\r\n0\r\n255\r\n(0)\r\n0\r\n"), *crlf, crlfIntermediate);
   const LibraryLoadResult withoutCr =
       loadVia(write("lf.lib", "Title\n0\n255\n(0)\n0\n"), *lf, lfIntermediate);
-  EXPECT_EQ(withCr.outcome, LibraryLoadResult::Outcome::Loaded);
-  EXPECT_EQ(withoutCr.outcome, LibraryLoadResult::Outcome::Loaded);
-  EXPECT_TRUE(withCr.tableWritten);
-  EXPECT_FALSE(withCr.error);
+  EXPECT_EQ(failedStep(withCr), std::nullopt) << withCr.reason();
+  EXPECT_EQ(failedStep(withoutCr), std::nullopt) << withoutCr.reason();
+  EXPECT_TRUE(tableWritten(withCr));
+  EXPECT_FALSE(withCr->error);
   EXPECT_EQ(*crlf, *lf);
   EXPECT_EQ((*lf)[0], -32766);
   EXPECT_EQ((*lf)[16000], -32766);
@@ -647,7 +657,7 @@ TEST_F(LibraryFileTest, CrLfAndLfGiveTheSameTable) {
 TEST_F(LibraryFileTest, IntermediateFileHoldsTheExpandedLines) {
   auto table = std::make_unique<SourceSamples>();
   std::string intermediate;
-  loadVia(write("ramp.lib", "0.5(2)\r\n(3)\r\n-0.5"), *table, intermediate);
+  static_cast<void>(loadVia(write("ramp.lib", "0.5(2)\r\n(3)\r\n-0.5"), *table, intermediate));
   EXPECT_EQ(intermediate, "0.5\n0.5\nN\nN\n-0.5\n");
   // 0.5 holds for one slot distance (32000 / 4), then the ramp spans three.
   EXPECT_TRUE(std::all_of(table->begin(), table->begin() + 8000,
@@ -659,7 +669,7 @@ TEST_F(LibraryFileTest, LastLineWithoutLineEndCounts) {
   auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile(write("short.lib", "0\r\n255"), intermediatePath(), *table);
-  EXPECT_TRUE(result.tableWritten);
+  EXPECT_TRUE(tableWritten(result));
   EXPECT_EQ((*table)[31999], 32764);  // -32766 + 31999 * 65532 / 32000 = 32763.95
 }
 
@@ -668,8 +678,8 @@ TEST_F(LibraryFileTest, MissingFileRemovesTheIntermediateFile) {
   auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile((folder / "missing.lib").string(), intermediatePath(), *table);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::LibraryFileNotOpened);
-  EXPECT_FALSE(result.tableWritten);
+  EXPECT_EQ(failedStep(result), Step::LibraryFileNotOpened);
+  EXPECT_FALSE(tableWritten(result));
   EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
   EXPECT_TRUE(untouched(*table));
 }
@@ -677,7 +687,7 @@ TEST_F(LibraryFileTest, MissingFileRemovesTheIntermediateFile) {
 struct RemovalCase {
   const char* situation;
   const char* library;
-  LibraryLoadResult::Outcome outcome;
+  std::optional<LibraryLoadFailure::Step> failedAt;
   bool tableWritten;
 };
 
@@ -693,27 +703,26 @@ TEST_P(LibraryFileRemoval, NoIntermediateFileIsLeftBehind) {
   const std::string library = write("file.lib", GetParam().library);
   auto table = sentinelTable();
   const LibraryLoadResult result = loadLibraryFile(library, intermediatePath(), *table);
-  EXPECT_EQ(result.outcome, GetParam().outcome);
-  EXPECT_EQ(result.tableWritten, GetParam().tableWritten);
+  EXPECT_EQ(failedStep(result), GetParam().failedAt);
+  EXPECT_EQ(tableWritten(result), GetParam().tableWritten);
   EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LibraryFileRemoval,
-    ::testing::Values(
-        RemovalCase{"table written", "0\n255\n", LibraryLoadResult::Outcome::Loaded, true},
-        RemovalCase{"malformed number", "0\n5-\n255\n", LibraryLoadResult::Outcome::Loaded, true},
-        RemovalCase{"fewer than two slots", "128\n", LibraryLoadResult::Outcome::Loaded, false},
-        RemovalCase{"too many slots", "0(40000)\n", LibraryLoadResult::Outcome::Loaded, false},
-        RemovalCase{"empty file", "", LibraryLoadResult::Outcome::Loaded, false}));
+    ::testing::Values(RemovalCase{"table written", "0\n255\n", std::nullopt, true},
+                      RemovalCase{"malformed number", "0\n5-\n255\n", std::nullopt, true},
+                      RemovalCase{"fewer than two slots", "128\n", std::nullopt, false},
+                      RemovalCase{"too many slots", "0(40000)\n", std::nullopt, false},
+                      RemovalCase{"empty file", "", std::nullopt, false}));
 
 TEST_F(LibraryFileTest, IntermediateFileThatCannotBeCreated) {
   auto table = sentinelTable();
   const std::string library = write("ok.lib", "0\n255\n");
   const LibraryLoadResult result =
       loadLibraryFile(library, (folder / "no-such-folder" / "x.tmp").string(), *table);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileNotCreated);
-  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(failedStep(result), Step::IntermediateFileNotCreated);
+  EXPECT_FALSE(result.reason().empty());
   EXPECT_EQ((*table)[0], kSentinel);
 }
 
@@ -723,8 +732,8 @@ TEST_F(LibraryFileTest, IntermediateFolderInTheWayIsNotRemoved) {
   auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile(write("ok.lib", "0\n255\n"), intermediatePath(), *table);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileNotCreated);
-  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(failedStep(result), Step::IntermediateFileNotCreated);
+  EXPECT_FALSE(result.reason().empty());
   EXPECT_EQ(contents(folder / kLibraryIntermediateFile / "inside"), "kept");
   EXPECT_TRUE(untouched(*table));
 }
@@ -736,8 +745,8 @@ TEST_F(LibraryFileTest, IntermediateFileThatCannotBeWritten) {
   ASSERT_TRUE(full) << std::strerror(errno);
   const LibraryLoadResult result =
       loadLibraryFileVia(write("ok.lib", "0\n255\n"), full.get(), *table);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileFailed);
-  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(failedStep(result), Step::IntermediateFileFailed);
+  EXPECT_FALSE(result.reason().empty());
   EXPECT_EQ((*table)[0], kSentinel);
 }
 
@@ -746,13 +755,12 @@ TEST_F(LibraryFileTest, IntermediateFileThatRunsOutOfRoom) {
   for (int i = 0; i < 1000; ++i) lines += "0\n255\n";
   const std::string library = write("long.lib", lines);
   auto table = sentinelTable();
-  LibraryLoadResult result;
-  {
+  const LibraryLoadResult result = [&] {
     const FileSizeLimit limit(4096);
-    result = loadLibraryFile(library, intermediatePath(), *table);
-  }
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileFailed);
-  EXPECT_EQ(result.reason, std::strerror(EFBIG));
+    return loadLibraryFile(library, intermediatePath(), *table);
+  }();
+  EXPECT_EQ(failedStep(result), Step::IntermediateFileFailed);
+  EXPECT_EQ(result.reason(), std::strerror(EFBIG));
   EXPECT_TRUE(untouched(*table));
   EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
 }
@@ -762,8 +770,8 @@ TEST_F(LibraryFileTest, LibraryFileThatCannotBeRead) {
   auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile((folder / "folder.lib").string(), intermediatePath(), *table);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::LibraryFileReadFailed);
-  EXPECT_FALSE(result.reason.empty());
+  EXPECT_EQ(failedStep(result), Step::LibraryFileReadFailed);
+  EXPECT_FALSE(result.reason().empty());
   EXPECT_EQ((*table)[0], kSentinel);
 }
 
@@ -772,9 +780,9 @@ TEST_F(LibraryFileTest, TooManySlotsWritesOnlyWhatFits) {
   std::string intermediate;
   const LibraryLoadResult result =
       loadVia(write("huge.lib", "1(1000000000)\n"), *table, intermediate);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
-  EXPECT_TRUE(result.error);
-  EXPECT_FALSE(result.tableWritten);
+  EXPECT_EQ(failedStep(result), std::nullopt) << result.reason();
+  EXPECT_TRUE(result->error);
+  EXPECT_FALSE(tableWritten(result));
   EXPECT_EQ(intermediate.size(), 2u * 32001u);
   EXPECT_EQ((*table)[0], kSentinel);
 }
@@ -782,16 +790,14 @@ TEST_F(LibraryFileTest, TooManySlotsWritesOnlyWhatFits) {
 TEST_F(LibraryFileTest, HugeExpansionWritesAlmostNothingAndEndsAtOnce) {
   auto table = sentinelTable();
   std::string intermediate;
-  LibraryLoadResult result;
-  {
+  const LibraryLoadResult result = [&] {
     const Deadline deadline("loading a line of 1 MiB repeated 32001 times",
                             std::chrono::seconds(5));
-    result =
-        loadVia(write("huge.lib", "0\n" + longPoint(kMiB) + "(32001)\n"), *table, intermediate);
-  }
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
-  EXPECT_TRUE(result.error);
-  EXPECT_FALSE(result.tableWritten);
+    return loadVia(write("huge.lib", "0\n" + longPoint(kMiB) + "(32001)\n"), *table, intermediate);
+  }();
+  EXPECT_EQ(failedStep(result), std::nullopt) << result.reason();
+  EXPECT_TRUE(result->error);
+  EXPECT_FALSE(tableWritten(result));
   EXPECT_EQ(intermediate, "0\n");
   EXPECT_TRUE(untouched(*table));
 }
@@ -810,8 +816,8 @@ TEST_F(LibraryFileTest, FileUpToTheSizeLimitLoads) {
   auto table = sentinelTable();
   const LibraryLoadResult result =
       loadLibraryFile((folder / "large.lib").string(), intermediatePath(), *table);
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
-  EXPECT_TRUE(result.tableWritten);
+  EXPECT_EQ(failedStep(result), std::nullopt) << result.reason();
+  EXPECT_TRUE(tableWritten(result));
   EXPECT_EQ((*table)[0], -32766);
 }
 
@@ -839,14 +845,13 @@ TEST_P(RefusedLibraryFile, FailsAtOnceWithTheReason) {
   GetParam().make(path);
   if (IsSkipped() || HasFatalFailure()) return;
   auto table = sentinelTable();
-  LibraryLoadResult result;
-  {
+  const LibraryLoadResult result = [&] {
     const Deadline deadline(std::string("loading a ") + GetParam().situation);
-    result = loadLibraryFile(path.string(), intermediatePath(), *table);
-  }
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::LibraryFileReadFailed);
-  EXPECT_EQ(result.reason, GetParam().reason);
-  EXPECT_FALSE(result.tableWritten);
+    return loadLibraryFile(path.string(), intermediatePath(), *table);
+  }();
+  EXPECT_EQ(failedStep(result), Step::LibraryFileReadFailed);
+  EXPECT_EQ(result.reason(), GetParam().reason);
+  EXPECT_FALSE(tableWritten(result));
   EXPECT_TRUE(untouched(*table));
   EXPECT_FALSE(fs::exists(fs::symlink_status(intermediatePath())));
 }
@@ -895,13 +900,12 @@ TEST_P(IntermediateInTheWay, IsReplacedWithoutTouchingWhatItLeadsTo) {
   std::ofstream(victim, std::ios::binary) << "# start-up file\n";
   GetParam().make(intermediatePath(), victim);
   auto table = sentinelTable();
-  LibraryLoadResult result;
-  {
+  const LibraryLoadResult result = [&] {
     const Deadline deadline(std::string("loading past a ") + GetParam().situation);
-    result = loadLibraryFile(write("ramp.lib", "0\n255\n"), intermediatePath(), *table);
-  }
-  EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::Loaded);
-  EXPECT_TRUE(result.tableWritten);
+    return loadLibraryFile(write("ramp.lib", "0\n255\n"), intermediatePath(), *table);
+  }();
+  EXPECT_EQ(failedStep(result), std::nullopt) << result.reason();
+  EXPECT_TRUE(tableWritten(result));
   EXPECT_EQ((*table)[0], -32766);
   EXPECT_EQ(contents(victim), "# start-up file\n");
   EXPECT_EQ(fs::hard_link_count(victim), 1u);
@@ -949,8 +953,8 @@ TEST_F(LibraryFileTest, IntermediateOfAnotherUserIsLeftAlone) {
     auto table = sentinelTable();
     const LibraryLoadResult result =
         loadLibraryFile(write("ramp.lib", "0\n255\n"), intermediatePath(), *table);
-    EXPECT_EQ(result.outcome, LibraryLoadResult::Outcome::IntermediateFileNotCreated) << link;
-    EXPECT_EQ(result.reason, "Owned by another user");
+    EXPECT_EQ(failedStep(result), Step::IntermediateFileNotCreated) << link;
+    EXPECT_EQ(result.reason(), "Owned by another user");
     EXPECT_TRUE(untouched(*table));
     EXPECT_EQ(fs::is_symlink(intermediatePath()), link);
     EXPECT_EQ(contents(victim), "theirs\n");

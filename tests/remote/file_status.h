@@ -4,11 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include "../support/other_user.h"
 
 namespace fgx01 {
 
@@ -30,27 +26,5 @@ inline bool seesHoles(const std::string& folder) {
   ::unlink(path.c_str());
   return sparse;
 }
-
-// A folder of this test alone, mode 0700 like a runtime folder, removed with everything in it.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    char pattern[] = "/tmp/fgx01-remote-test-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-  bool valid() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace fgx01
