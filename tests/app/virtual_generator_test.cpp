@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "app/generator_connection.h"
 #include "device/capture_file_bus.h"
 #include "device/hid_link.h"
+#include "shell/help_viewer.h"
 #include "support/expected_frame.h"
 #include "support/held_writes_bus.h"
 #include "support/recording_dialogs.h"
@@ -163,6 +165,56 @@ TEST(VirtualGenerator, UnpluggedForAMomentDuringABurstItIsFoundAgainAndGetsThePa
 
     window->close();
     EXPECT_TRUE(generator.finish()) << c.name;
+  }
+}
+
+// The help starts with the program folder nowhere near the current one; a capture file named
+// relative to the folder current at the start is still the one a reconnect writes to.
+TEST(VirtualGenerator, AfterHelpAReconnectStillWritesToTheRelativeCaptureFile) {
+  QTemporaryDir bench;
+  QTemporaryDir program;
+  ASSERT_TRUE(bench.isValid());
+  ASSERT_TRUE(program.isValid());
+  const QString started = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(bench.path()));
+  const QString capture = bench.path() + "/reports.bin";
+  const QString unplugged = capture + ".unplugged";
+  std::vector<QString> helpStarts;
+  setProcessStarter([&](const QString& name, const QStringList&) {
+    helpStarts.push_back(name);
+    return true;
+  });
+  RecordingDialogs dialogs;
+  ProgramFolders folders;
+  folders.program = program.path() + "/";
+  folders.settings = program.path() + "/data/Brastel/FGX01";
+  {
+    GeneratorConnection generator("reports.bin");
+    const std::unique_ptr<TForm1> window =
+        buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->connectionStatus()->text() == "FGX01 connected"; }, 3000));
+
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_FALSE(helpStarts.empty()) << "F1 starts the help";
+    const QString afterHelp = QDir::currentPath();
+    touch(unplugged);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->connectionStatus()->text() == "FGX01 disconnected"; }, 1000));
+    const std::size_t before = capturedReports(capture).size();
+    ASSERT_TRUE(QFile::remove(unplugged));
+    const bool reconnected =
+        QTest::qWaitFor([&] { return capturedReports(capture).size() >= before + 2; }, 1000);
+    window->close();
+    generator.finish();
+    setProcessStarter({});
+    QDir::setCurrent(started);
+
+    EXPECT_EQ(afterHelp, QDir(bench.path()).canonicalPath()) << "the help left the folder alone";
+    EXPECT_TRUE(reconnected) << "the panel's state went to the capture file after the reconnect";
+    EXPECT_FALSE(QFile::exists(program.path() + "/reports.bin"));
   }
 }
 
