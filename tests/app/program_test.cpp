@@ -69,8 +69,10 @@ TEST(Program, TerminationSendsTheCloseCommandAndStoresTheSettings) {
   endWithTheTest(program);
   program.start(FGX01_PROGRAM, {"--virtual-device", capture});
   ASSERT_TRUE(program.waitForStarted(10000));
-  // Past the start-up probe, so the virtual generator is open.
-  QTest::qWait(1500);
+  // Past the start-up probe, which makes the capture file when it opens the virtual generator;
+  // sanitizers and a busy machine can delay it well past a second. The probe runs to its end
+  // before the event loop takes the signal.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(capture); }, 20000));
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(10000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
