@@ -60,32 +60,6 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
   EXPECT_TRUE(program.readAllStandardOutput().contains("--virtual-device <file>"));
 }
 
-TEST(Program, TerminationSendsTheCloseCommandAndStoresTheSettings) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const QString capture = home.path() + "/reports.bin";
-  QProcess program;
-  program.setProcessEnvironment(offscreenEnvironment(home));
-  endWithTheTest(program);
-  program.start(FGX01_PROGRAM, {"--virtual-device", capture});
-  ASSERT_TRUE(program.waitForStarted(10000));
-  // Past the start-up probe, which makes the capture file when it opens the virtual generator;
-  // sanitizers and a busy machine can delay it well past a second. The probe runs to its end
-  // before the event loop takes the signal.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(capture); }, 20000));
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(10000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-
-  QFile reports(capture);
-  ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
-  QByteArray expected(65, '\0');
-  expected[1] = 20;
-  EXPECT_EQ(reports.readAll(), expected) << "nothing but the close command";
-  EXPECT_TRUE(QFile::exists(home.path() + "/data/Brastel/FGX01/FGX01.ini"));
-}
-
 // Reports of a capture file, 65 bytes each.
 std::vector<QByteArray> capturedReports(const QString& path) {
   QFile file(path);
@@ -328,9 +302,12 @@ class ScpiProgram : public ::testing::Test {
         },
         10000))
         << errors.toStdString();
-    QTest::qWait(1000);  // past the start-up probe
     client.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(client.waitForConnected(5000));
+    // Past the start-up probe, which sanitizers and a busy machine can delay well past a second;
+    // the query sends nothing to the generator.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ask("SYST:CONN?") == "1"; }, 30000))
+        << "the probe did not open the virtual generator";
   }
 
   void TearDown() override {
@@ -358,6 +335,21 @@ class ScpiProgram : public ::testing::Test {
   quint16 port = 0;
   QTcpSocket client;
 };
+
+// A termination signal past the start-up probe: the close command and nothing else goes out.
+TEST_F(ScpiProgram, TerminationSendsTheCloseCommandAndStoresTheSettings) {
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+  QFile reports(capture);
+  ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
+  QByteArray expected(65, '\0');
+  expected[1] = 20;
+  EXPECT_EQ(reports.readAll(), expected) << "nothing but the close command";
+  EXPECT_TRUE(QFile::exists(home.path() + "/data/Brastel/FGX01/FGX01.ini"));
+}
 
 TEST_F(ScpiProgram, CommandLinesReachTheVirtualGenerator) {
   struct Case {
