@@ -31,6 +31,7 @@ struct FileProblem {
   std::uint64_t limit = 0;
   std::string reason;
 
+  // The only makers of a problem, each writing its reason.
   static FileProblem system(int error);
   static FileProblem notRegularFile();
   static FileProblem tooLarge(std::uint64_t limit);
