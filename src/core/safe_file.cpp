@@ -244,7 +244,7 @@ Result<FileContent> readFileIfPresent(const std::string& path, std::uint64_t max
   FileContent file;
   file.exists = true;
   struct stat status {};
-  if (::fstat(fd->get(), &status) != 0) return Failure{std::strerror(errno)};
+  if (::fstat(fd->get(), &status) != 0) return Failure{FileProblem::system(errno).reason};
   file.mode = status.st_mode & 07777;
   Result<std::string, FileProblem> bytes = readToEnd(fd->get(), maxBytes);
   if (!bytes) return Failure{bytes.reason()};
