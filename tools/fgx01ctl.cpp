@@ -89,13 +89,13 @@ int main(int argc, char* argv[]) {
     timeout = *seconds;
     arguments.erase(arguments.begin(), arguments.begin() + 2);
   }
-  const ParseResult parsed = parseRemoteCommand(arguments);
-  if (parsed.help) {
+  if (asksForHelp(arguments)) {
     std::fputs(kRemoteUsage, stdout);
     return 0;
   }
-  if (!parsed.command) return refuse(parsed.error);
-  const RemoteCommand& command = *parsed.command;
+  const Result<RemoteCommand> parsed = parseRemoteCommand(arguments);
+  if (!parsed) return refuse(parsed.reason());
+  const RemoteCommand& command = *parsed;
 
   const Result<std::string> folder = remoteBlockFolder();
   if (!folder) {
@@ -121,14 +121,16 @@ int main(int argc, char* argv[]) {
   // What the program would not do is said before anything is written.
   if (!command.libraryFile.empty()) {
     const std::string file = libraryFileFor(command.libraryFile, programFolder(), dataHomeFolder());
-    if (const std::optional<std::string> why = libraryFileProblem(file)) {
-      return fail(kNotCarriedOut,
-                  "fgx01 cannot load the library waveform " + *why + "; nothing was sent");
+    if (const Result<void> loadable = checkLibraryFile(file); !loadable) {
+      return fail(kNotCarriedOut, "fgx01 cannot load the library waveform " + loadable.reason() +
+                                      "; nothing was sent");
     }
   }
-  if (const std::optional<std::string> why =
-          ignoredBecause(command, [&block](std::size_t slot) { return block->get(slot); })) {
-    return fail(kNotCarriedOut, "fgx01 would ignore the command: " + *why + "; nothing was sent");
+  if (const Result<void> taken =
+          checkWouldTake(command, [&block](std::size_t slot) { return block->get(slot); });
+      !taken) {
+    return fail(kNotCarriedOut,
+                "fgx01 would ignore the command: " + taken.reason() + "; nothing was sent");
   }
 
   // A first touch finds a block that cannot be used (no room for its page) before any write.
@@ -190,8 +192,8 @@ int main(int argc, char* argv[]) {
                                                "whether fgx01 carried out this one is not known"));
   }
   if (command.kind == RemoteCommand::Kind::Preset) {
-    if (const std::optional<std::string> why = presetFailure(presetResult, command.preset)) {
-      return fail(kNotCarriedOut, *why);
+    if (const Result<void> done = checkPresetResult(presetResult, command.preset); !done) {
+      return fail(kNotCarriedOut, done.reason());
     }
   }
   return 0;

@@ -109,19 +109,14 @@ std::string trimUnit(const std::string& text, const std::string& unit) {
 }
 
 // One value in thousandths (millihertz, millivolts, milliseconds), checked against its limits.
-std::optional<std::int32_t> thousandths(const std::string& text, const Limits& limits,
-                                        std::string& error) {
+Result<std::int32_t> thousandths(const std::string& text, const Limits& limits) {
   const std::optional<double> value = readQuantity(text, limits.unit);
-  if (!value) {
-    error = "cannot read the " + std::string(limits.what) + " \"" + text + "\"";
-    return std::nullopt;
-  }
+  if (!value) return Failure{"cannot read the " + std::string(limits.what) + " \"" + text + "\""};
   if (*value < limits.low || *value > limits.high) {
     char range[120];
     std::snprintf(range, sizeof range, " must lie between %g and %g %s", limits.low, limits.high,
                   limits.unit);
-    error = "the " + std::string(limits.what) + range;
-    return std::nullopt;
+    return Failure{"the " + std::string(limits.what) + range};
   }
   return static_cast<std::int32_t>(nearest(*value * 1000.0L));
 }
@@ -170,15 +165,17 @@ bool isUtf8(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> unsendableLibraryName(const std::string& name) {
-  if (name.empty()) return "the library file name is empty";
+Result<void> checkLibraryName(const std::string& name) {
+  if (name.empty()) return Failure{"the library file name is empty"};
   if (name.size() > static_cast<std::size_t>(remote_slots::kLongestName)) {
-    return "the library file name has " + std::to_string(name.size()) +
-           " bytes; the block carries 1 to 219";
+    return Failure{"the library file name has " + std::to_string(name.size()) +
+                   " bytes; the block carries 1 to 219"};
   }
-  if (name.find('\0') != std::string::npos) return "the library file name holds a NUL byte";
-  if (!isUtf8(name)) return "the library file name is not UTF-8, which the program reads";
-  return std::nullopt;
+  if (name.find('\0') != std::string::npos) {
+    return Failure{"the library file name holds a NUL byte"};
+  }
+  if (!isUtf8(name)) return Failure{"the library file name is not UTF-8, which the program reads"};
+  return {};
 }
 
 std::optional<double> readQuantity(const std::string& text, const std::string& unit) {
@@ -208,24 +205,19 @@ std::optional<double> readQuantity(const std::string& text, const std::string& u
   return static_cast<double>(*value * multiplier);
 }
 
-ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
-  ParseResult result;
-  if (arguments.empty()) {
-    result.error = "no command given";
-    return result;
-  }
+bool asksForHelp(const std::vector<std::string>& arguments) {
+  return !arguments.empty() &&
+         (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help");
+}
+
+Result<RemoteCommand> parseRemoteCommand(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return Failure{"no command given"};
   const std::string& name = arguments[0];
   const std::vector<std::string> values(arguments.begin() + 1, arguments.end());
-  if (name == "--help" || name == "-h" || name == "help") {
-    result.help = true;
-    return result;
-  }
-  const auto wrongCount = [&](const char* expected) {
-    result.error = name + " takes " + expected;
-    return result;
+  const auto wrongCount = [&name](const char* expected) {
+    return Failure{name + " takes " + expected};
   };
   RemoteCommand command;
-  std::string& error = result.error;
 
   if (name == "show" || name == "hide") {
     if (!values.empty()) return wrongCount("no values");
@@ -233,20 +225,17 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
     command.kind = RemoteCommand::Kind::ShowHide;
     command.writes = {{remote_slots::kArgument, name == "show" ? 1 : 0},
                       {remote_slots::kCommand, remote_slots::kShowHideCommand}};
-    result.command = command;
-    return result;
+    return command;
   }
   if (name == "preset") {
     const std::string action = values.empty() ? "" : values[0];
     const std::size_t count = action == "save" ? 3 : 2;
     if ((action != "save" && action != "recall" && action != "clear") || values.size() != count) {
-      result.error = "preset takes save N NAME, recall N or clear N";
-      return result;
+      return Failure{"preset takes save N NAME, recall N or clear N"};
     }
     const std::string& number = values[1];
     if (number.size() != 1 || number[0] < '1' || number[0] > '9') {
-      error = "the preset number \"" + number + "\" is none of 1 to 9";
-      return result;
+      return Failure{"the preset number \"" + number + "\" is none of 1 to 9"};
     }
     command.target = RemoteCommand::Target::Mailbox;
     command.kind = RemoteCommand::Kind::Preset;
@@ -254,13 +243,11 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
     if (action == "save") {
       const std::string& presetName = values[2];
       if (presetName.size() > static_cast<std::size_t>(remote_slots::kLongestPresetName)) {
-        error = "the preset name has " + std::to_string(presetName.size()) +
-                " bytes; the block carries at most 69";
-        return result;
+        return Failure{"the preset name has " + std::to_string(presetName.size()) +
+                       " bytes; the block carries at most 69"};
       }
       if (!isUtf8(presetName)) {
-        error = "the preset name is not UTF-8, which the program shows";
-        return result;
+        return Failure{"the preset name is not UTF-8, which the program shows"};
       }
       command.writes.emplace_back(remote_slots::kPresetNameLength,
                                   static_cast<std::int32_t>(presetName.size()));
@@ -275,16 +262,14 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
                                 action == "save"     ? remote_slots::kPresetSaveCommand
                                 : action == "recall" ? remote_slots::kPresetRecallCommand
                                                      : remote_slots::kPresetClearCommand);
-    result.command = command;
-    return result;
+    return command;
   }
   if (name == "off" || name == "on") {
     if (!values.empty()) return wrongCount("no values");
     command.kind = name == "off" ? RemoteCommand::Kind::OutputOff : RemoteCommand::Kind::OutputOn;
     command.writes = {
         {remote_slots::kControl, name == "off" ? remote_slots::kOutputOffControlWord : 0}};
-    result.command = command;
-    return result;
+    return command;
   }
 
   // Function commands: slot 1 code, the value slots, and the control word back to ordinary.
@@ -304,10 +289,7 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
       return wrongCount("FILE [FREQ [AMPLITUDE [OFFSET]]]");
     }
     const std::string& file = values[0];
-    if (const std::optional<std::string> why = unsendableLibraryName(file)) {
-      error = *why;
-      return result;
-    }
+    if (Result<void> sendable = checkLibraryName(file); !sendable) return sendable.failure();
     command.libraryFile = file;
     command.writes.emplace_back(remote_slots::kNameLength, static_cast<std::int32_t>(file.size()));
     for (std::size_t i = 0; i < file.size(); ++i) {
@@ -319,117 +301,118 @@ ParseResult parseRemoteCommand(const std::vector<std::string>& arguments) {
     if (values.size() != 3) return wrongCount("FREQ AMPLITUDE OFFSET");
     command.kind = RemoteCommand::Kind::Direct;
   } else {
-    error = "unknown command \"" + name + "\"";
-    return result;
+    return Failure{"unknown command \"" + name + "\""};
   }
 
   const auto valueAt = [&](std::size_t index, const Limits& limits, const std::string& fallback) {
-    return thousandths(index < values.size() ? values[index] : fallback, limits, error);
+    return thousandths(index < values.size() ? values[index] : fallback, limits);
   };
-  std::optional<std::int32_t> frequency;
+  const bool sweep = function == 4;
+  const Result<std::int32_t> frequency =
+      sweep ? valueAt(0, kSweepFrequency, "") : valueAt(first, kFrequency, "1k");
+  if (!frequency) return frequency.failure();
   std::size_t level = first + 1;  // index of AMPLITUDE
-  if (function == 4) {
-    frequency = valueAt(0, kSweepFrequency, "");
-    const auto stop = frequency ? valueAt(1, kSweepFrequency, "") : std::nullopt;
-    const auto time = stop ? valueAt(2, kTime, "") : std::nullopt;
-    if (!time) return result;
+  if (sweep) {
+    const Result<std::int32_t> stop = valueAt(1, kSweepFrequency, "");
+    if (!stop) return stop.failure();
+    const Result<std::int32_t> time = valueAt(2, kTime, "");
+    if (!time) return time.failure();
     command.writes.emplace_back(remote_slots::kSweepStop, *stop);
     command.writes.emplace_back(remote_slots::kSweepTime, *time);
     level = 3;
   } else {
-    frequency = valueAt(first, kFrequency, "1k");
-    if (!frequency) return result;
     // The program reads the slot as millihertz and picks the range from it.
     const double asked = *frequency / 1000.0;
     if (function == 0 && !remoteDirectFrequencyReachable(asked)) {
-      error = "direct cannot set " + hertzText(asked) +
-              " in any range: the program takes 5000 and more as thousands, less than 0.1 as "
-              "thousandths (see --help)";
-      return result;
+      return Failure{"direct cannot set " + hertzText(asked) +
+                     " in any range: the program takes 5000 and more as thousands, less than 0.1 "
+                     "as thousandths (see --help)"};
     }
     if (function != 0) {
       const double set = remoteWaveformFrequency(function, asked);
       if (std::fabs(set - asked) > 1e-9 * asked) {
-        error = "the program would set " + hertzText(set) + ", not " + hertzText(asked) +
-                (function == 2 && asked > kSquareMaximumHz
-                     ? ": the square wave stops at 100 kHz"
-                     : ": a waveform command keeps the frequency inside the range it picks at "
-                       "5 x 10^n Hz (see --help)");
-        return result;
+        return Failure{"the program would set " + hertzText(set) + ", not " + hertzText(asked) +
+                       (function == 2 && asked > kSquareMaximumHz
+                            ? ": the square wave stops at 100 kHz"
+                            : ": a waveform command keeps the frequency inside the range it picks "
+                              "at 5 x 10^n Hz (see --help)")};
       }
     }
   }
-  const auto amplitude = valueAt(level, kAmplitude, "5");
-  const auto offset = amplitude ? valueAt(level + 1, kOffset, "0") : std::nullopt;
-  if (!offset) return result;
+  const Result<std::int32_t> amplitude = valueAt(level, kAmplitude, "5");
+  if (!amplitude) return amplitude.failure();
+  const Result<std::int32_t> offset = valueAt(level + 1, kOffset, "0");
+  if (!offset) return offset.failure();
 
   command.writes.emplace_back(remote_slots::kControl, 0);
   command.writes.emplace_back(remote_slots::kFrequency, *frequency);
   command.writes.emplace_back(remote_slots::kAmplitude, *amplitude);
   command.writes.emplace_back(remote_slots::kOffset, *offset);
   command.writes.emplace_back(remote_slots::kFunction, function);
-  result.command = command;
-  return result;
+  return command;
 }
 
-std::optional<std::string> ignoredBecause(
-    const RemoteCommand& command, const std::function<std::int32_t(std::size_t)>& readSlot) {
+Result<void> checkWouldTake(const RemoteCommand& command,
+                            const std::function<std::int32_t(std::size_t)>& readSlot) {
   using Kind = RemoteCommand::Kind;
-  if (command.target != RemoteCommand::Target::Generator) return std::nullopt;
-  if (readSlot(remote_slots::kPollMark) != remote_slots::kPollMarkValue) return std::nullopt;
+  if (command.target != RemoteCommand::Target::Generator) return {};
+  if (readSlot(remote_slots::kPollMark) != remote_slots::kPollMarkValue) return {};
   const std::int32_t control = readSlot(remote_slots::kControl);
   switch (command.kind) {
     case Kind::OutputOff:
-      if (control == remote_slots::kOutputOffControlWord) return "the output is off already";
-      return std::nullopt;
+      if (control == remote_slots::kOutputOffControlWord)
+        return Failure{"the output is off already"};
+      return {};
     case Kind::OutputOn:
       if (control != remote_slots::kOutputOffControlWord) {
-        return "the output was not switched off by remote control";
+        return Failure{"the output was not switched off by remote control"};
       }
-      return std::nullopt;
+      return {};
     case Kind::Waveform:
     case Kind::Direct:
       break;
     case Kind::ShowHide:
     case Kind::Preset:
-      return std::nullopt;
+      return {};
   }
   // A waveform command acts when slots 1 to 4 differ from the last one it applied, unless the
   // output was held (223); direct mode when slots 2 to 4 differ from its last values. With the
   // poll mark back and the control word ordinary, the slots are what it applied last.
-  if (command.kind == Kind::Waveform && control != 0) return std::nullopt;
+  if (command.kind == Kind::Waveform && control != 0) return {};
   bool sameName = true;
   for (const auto& [slot, value] : command.writes) {
     const bool compared = slot >= remote_slots::kFunction && slot <= remote_slots::kOffset;
-    if (compared && readSlot(slot) != value) return std::nullopt;
+    if (compared && readSlot(slot) != value) return {};
     if (slot >= remote_slots::kNameLength && readSlot(slot) != value) sameName = false;
   }
   if (!sameName) {
-    return "slots 1 to 4 already hold these values for a library waveform and the program "
-           "compares nothing else, so it would not load another file (change a value, or send "
-           "\"off\" and then this one)";
+    return Failure{
+        "slots 1 to 4 already hold these values for a library waveform and the program compares "
+        "nothing else, so it would not load another file (change a value, or send \"off\" and "
+        "then this one)"};
   }
-  return "slots 1 to 4 already hold this command and the program applies a command once "
-         "(send another one first, or \"off\" and then this one)";
+  return Failure{
+      "slots 1 to 4 already hold this command and the program applies a command once (send "
+      "another one first, or \"off\" and then this one)"};
 }
 
-std::optional<std::string> presetFailure(std::int32_t result, int number) {
+Result<void> checkPresetResult(std::int32_t result, int number) {
   const std::string preset = "preset " + std::to_string(number);
   switch (result) {
     case remote_slots::kPresetDone:
-      return std::nullopt;
+      return {};
     case remote_slots::kPresetNoSuchSlot:
-      return "fgx01 has no " + preset;
+      return Failure{"fgx01 has no " + preset};
     case remote_slots::kPresetEmpty:
-      return preset + " is empty (or cannot be read); nothing was recalled";
+      return Failure{preset + " is empty (or cannot be read); nothing was recalled"};
     case remote_slots::kPresetNotStored:
-      return "fgx01 could not write its presets file; its log says why";
+      return Failure{"fgx01 could not write its presets file; its log says why"};
     case remote_slots::kPresetLibraryMissing:
-      return preset + " was recalled, but its library waveform file did not load";
+      return Failure{preset + " was recalled, but its library waveform file did not load"};
     case remote_slots::kPresetBadName:
-      return "fgx01 did not get the preset name whole; nothing was saved";
+      return Failure{"fgx01 did not get the preset name whole; nothing was saved"};
     default:
-      return "fgx01 answered with the unknown result " + std::to_string(result);
+      return Failure{"fgx01 answered with the unknown result " + std::to_string(result)};
   }
 }
 
@@ -459,14 +442,14 @@ std::string libraryFileFor(const std::string& name, const std::string& programFo
   return userLib + "/" + name;
 }
 
-std::optional<std::string> libraryFileProblem(const std::string& file) {
+Result<void> checkLibraryFile(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return file + ": " + std::strerror(errno);
+  if (fd < 0) return Failure{file + ": " + std::strerror(errno)};
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd);
-  if (!regular) return file + ": not a regular file";
-  return std::nullopt;
+  if (!regular) return Failure{file + ": not a regular file"};
+  return {};
 }
 
 }  // namespace fgx01

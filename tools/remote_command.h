@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace fgx01 {
 
 // A command line of fgx01ctl turned into the slot values it writes; no shared memory here, so
@@ -24,31 +26,30 @@ struct RemoteCommand {
   int preset = 0;
 };
 
-struct ParseResult {
-  std::optional<RemoteCommand> command;
-  std::string error;  // why the arguments were refused
-  bool help = false;
-};
-
 // Reads "1k", "2.5", "-1", "500m", "1kHz", "2.5V", "10s": a number with "," or "." as separator,
 // an optional multiplier (u, m, k, M) and an optional unit of the given kind.
 std::optional<double> readQuantity(const std::string& text, const std::string& unit);
 
-// Why a library file name cannot travel in the block (empty, more than 219 bytes, a NUL byte, not
-// UTF-8, which the program decodes names from); nullopt when it can.
-std::optional<std::string> unsendableLibraryName(const std::string& name);
+// Whether a library file name can travel in the block; fails with why not (empty, more than 219
+// bytes, a NUL byte, not UTF-8, which the program decodes names from).
+Result<void> checkLibraryName(const std::string& name);
 
-ParseResult parseRemoteCommand(const std::vector<std::string>& arguments);
+// Whether the first argument asks for the usage text.
+bool asksForHelp(const std::vector<std::string>& arguments);
 
-// What a preset command's result slot says went wrong (remote_slots::kPresetResult, written by
-// the program once it carried the command out); nullopt when it was done.
-std::optional<std::string> presetFailure(std::int32_t result, int number);
+// The command the arguments stand for, or why they were refused.
+Result<RemoteCommand> parseRemoteCommand(const std::vector<std::string>& arguments);
 
-// Why the running program would ignore the command, judged from the slots it last polled
-// (readSlot reads the generator block); nullopt when it takes it or that cannot be known. Only
-// a block whose poll mark is back says anything: then the program has seen every slot as it is.
-std::optional<std::string> ignoredBecause(const RemoteCommand& command,
-                                          const std::function<std::int32_t(std::size_t)>& readSlot);
+// Whether a preset command's result slot (remote_slots::kPresetResult, written by the program once
+// it carried the command out) says it was done; fails with what went wrong.
+Result<void> checkPresetResult(std::int32_t result, int number);
+
+// Whether the running program would take the command, judged from the slots it last polled
+// (readSlot reads the generator block); fails with why it would ignore it. Only a block whose poll
+// mark is back says anything: then the program has seen every slot as it is, and otherwise the
+// command passes.
+Result<void> checkWouldTake(const RemoteCommand& command,
+                            const std::function<std::int32_t(std::size_t)>& readSlot);
 
 // The file the program opens for a library name, by its rule: a name that is not absolute lies in
 // "lib" below the program folder while that is a writable folder, otherwise in
@@ -59,8 +60,9 @@ std::string libraryFileFor(const std::string& name, const std::string& programFo
                            const std::string& dataHome);
 std::string dataHomeFolder();
 
-// Why the program could not load that library file; nullopt when it is a readable file.
-std::optional<std::string> libraryFileProblem(const std::string& file);
+// Whether the program could load that library file: it opens and is a regular file; fails with
+// "FILE: why".
+Result<void> checkLibraryFile(const std::string& file);
 
 extern const char* const kRemoteUsage;
 

@@ -25,7 +25,7 @@ namespace {
 constexpr int kLinkHopLimit = 40;
 constexpr std::string_view kTemporaryInfix = ".tmp";
 
-FileProblem checkRegular(const struct stat& status, std::uint64_t maxBytes) {
+Result<void, FileProblem> checkRegular(const struct stat& status, std::uint64_t maxBytes) {
   if (!S_ISREG(status.st_mode)) return FileProblem::notRegularFile();
   if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return FileProblem::tooLarge(maxBytes);
   return {};
@@ -118,48 +118,26 @@ Failure stepFailed(const char* step, const std::string& file, int error) {
 }  // namespace
 
 FileProblem FileProblem::system(int error) {
-  FileProblem problem;
-  problem.kind = Kind::System;
-  problem.error = error != 0 ? error : EIO;
-  return problem;
+  const int cause = error != 0 ? error : EIO;
+  return FileProblem{Kind::System, cause, 0, systemErrorText(cause)};
 }
 
 FileProblem FileProblem::notRegularFile() {
-  FileProblem problem;
-  problem.kind = Kind::NotRegularFile;
-  return problem;
+  return FileProblem{Kind::NotRegularFile, 0, 0, "Not a regular file"};
 }
 
 FileProblem FileProblem::tooLarge(std::uint64_t limit) {
-  FileProblem problem;
-  problem.kind = Kind::TooLarge;
-  problem.limit = limit;
-  return problem;
+  const std::string size = limit % kMebibyte == 0 ? std::to_string(limit / kMebibyte) + " MiB"
+                                                  : std::to_string(limit) + " bytes";
+  return FileProblem{Kind::TooLarge, 0, limit, "File larger than " + size};
 }
 
 FileProblem FileProblem::otherOwner() {
-  FileProblem problem;
-  problem.kind = Kind::OtherOwner;
-  return problem;
+  return FileProblem{Kind::OtherOwner, 0, 0, "Owned by another user"};
 }
 
-std::string FileProblem::reason() const {
-  switch (kind) {
-    case Kind::None:
-      return {};
-    case Kind::System:
-      return systemErrorText(error);
-    case Kind::NotRegularFile:
-      return "Not a regular file";
-    case Kind::TooLarge:
-      if (limit % kMebibyte == 0) {
-        return "File larger than " + std::to_string(limit / kMebibyte) + " MiB";
-      }
-      return "File larger than " + std::to_string(limit) + " bytes";
-    case Kind::OtherOwner:
-      return "Owned by another user";
-  }
-  return {};
+bool FileProblem::missing() const {
+  return kind == Kind::System && error == ENOENT;
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -179,73 +157,54 @@ void UniqueFd::reset() {
   fd_ = -1;
 }
 
-UniqueFd openRegularFile(const std::string& path, std::uint64_t maxBytes, FileProblem& problem) {
-  problem = {};
+Result<UniqueFd, FileProblem> openRegularFile(const std::string& path, std::uint64_t maxBytes) {
   // Checked before the open as well: opening some devices already does something.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    problem = FileProblem::system(errno);
-    return {};
-  }
-  if ((problem = checkRegular(status, maxBytes))) return {};
+  if (::stat(path.c_str(), &status) != 0) return FileProblem::system(errno);
+  if (const auto regular = checkRegular(status, maxBytes); !regular) return regular.failure();
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) {
-    problem = FileProblem::system(errno);
-    return {};
-  }
+  if (!fd) return FileProblem::system(errno);
   // The path may have been replaced between the two looks; the open file is what counts.
-  if (::fstat(fd.get(), &status) != 0) {
-    problem = FileProblem::system(errno);
-    return {};
-  }
-  if ((problem = checkRegular(status, maxBytes))) return {};
+  if (::fstat(fd.get(), &status) != 0) return FileProblem::system(errno);
+  if (const auto regular = checkRegular(status, maxBytes); !regular) return regular.failure();
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
-FileProblem readToEnd(int fd, std::uint64_t maxBytes, std::string& content) {
-  const std::size_t start = content.size();
+Result<std::string, FileProblem> readToEnd(int fd, std::uint64_t maxBytes) {
+  std::string content;
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return FileProblem::system(errno);
-    if (count == 0) return {};
-    if (content.size() - start + static_cast<std::size_t>(count) > maxBytes) {
+    if (count == 0) return content;
+    if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
       return FileProblem::tooLarge(maxBytes);
     }
     content.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
-FileProblem readRegularFile(const std::string& path, std::uint64_t maxBytes, std::string& content) {
-  FileProblem problem;
-  const UniqueFd fd = openRegularFile(path, maxBytes, problem);
-  if (!fd) return problem;
-  return readToEnd(fd.get(), maxBytes, content);
+Result<std::string, FileProblem> readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+  const Result<UniqueFd, FileProblem> fd = openRegularFile(path, maxBytes);
+  if (!fd) return fd.failure();
+  return readToEnd(fd->get(), maxBytes);
 }
 
-UniqueFd createOwnFile(const std::string& path, mode_t mode, FileProblem& problem) {
-  problem = {};
+Result<UniqueFd, FileProblem> createOwnFile(const std::string& path, mode_t mode) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) {
-    if (status.st_uid != ::geteuid()) {
-      problem = FileProblem::otherOwner();
-      return {};
-    }
-    if (::unlink(path.c_str()) != 0) {
-      problem = FileProblem::system(errno);
-      return {};
-    }
+    if (status.st_uid != ::geteuid()) return FileProblem::otherOwner();
+    if (::unlink(path.c_str()) != 0) return FileProblem::system(errno);
   } else if (errno != ENOENT) {
-    problem = FileProblem::system(errno);
-    return {};
+    return FileProblem::system(errno);
   }
   // O_EXCL fails on anything that appeared meanwhile, a symbolic link included.
   UniqueFd fd(
       ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
-  if (!fd) problem = FileProblem::system(errno);
+  if (!fd) return FileProblem::system(errno);
   return fd;
 }
 
@@ -256,14 +215,15 @@ void removeIfStillThere(const std::string& path, int fd) {
   if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) ::unlink(path.c_str());
 }
 
-FileProblem followLinks(const std::string& path, std::string& target) {
-  target = path;
+Result<std::string, FileProblem> followLinks(const std::string& path) {
+  std::string target = path;
   for (int hop = 0; hop <= kLinkHopLimit; ++hop) {
     struct stat status {};
     if (::lstat(target.c_str(), &status) != 0) {
-      return errno == ENOENT ? FileProblem{} : FileProblem::system(errno);
+      if (errno == ENOENT) return target;
+      return FileProblem::system(errno);
     }
-    if (!S_ISLNK(status.st_mode)) return {};
+    if (!S_ISLNK(status.st_mode)) return target;
     if (hop == kLinkHopLimit) break;
     std::string link(4096, '\0');
     const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
@@ -276,20 +236,19 @@ FileProblem followLinks(const std::string& path, std::string& target) {
 }
 
 Result<FileContent> readFileIfPresent(const std::string& path, std::uint64_t maxBytes) {
-  FileProblem problem;
-  const UniqueFd fd = openRegularFile(path, maxBytes, problem);
+  const Result<UniqueFd, FileProblem> fd = openRegularFile(path, maxBytes);
   if (!fd) {
-    if (problem.kind == FileProblem::Kind::System && problem.error == ENOENT) return FileContent{};
-    return Failure{problem.reason()};
+    if (fd.failure().missing()) return FileContent{};
+    return Failure{fd.reason()};
   }
   FileContent file;
   file.exists = true;
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return Failure{std::strerror(errno)};
+  if (::fstat(fd->get(), &status) != 0) return Failure{FileProblem::system(errno).reason};
   file.mode = status.st_mode & 07777;
-  if (const FileProblem readProblem = readToEnd(fd.get(), maxBytes, file.bytes)) {
-    return Failure{readProblem.reason()};
-  }
+  Result<std::string, FileProblem> bytes = readToEnd(fd->get(), maxBytes);
+  if (!bytes) return Failure{bytes.reason()};
+  file.bytes = std::move(*bytes);
   return file;
 }
 

@@ -16,28 +16,29 @@ namespace fgx01 {
 
 inline constexpr std::uint64_t kMebibyte = 1024 * 1024;
 
-// Why a file cannot be used.
+// Why a file cannot be used: the kind, for callers that treat causes apart (a missing file is no
+// failure for some), and the reason as a box shows it: the system's text, "Not a regular file",
+// "File larger than 16 MiB" or "Owned by another user".
 struct FileProblem {
   enum class Kind {
-    None,
     System,          // a call failed; `error` holds its errno
     NotRegularFile,  // a FIFO, device, socket or folder
     TooLarge,        // more than `limit` bytes
     OtherOwner,      // belongs to another user, so it is neither written nor removed
   };
-  Kind kind = Kind::None;
+  Kind kind = Kind::System;
   int error = 0;
   std::uint64_t limit = 0;
+  std::string reason;
 
+  // The only makers of a problem, each writing its reason.
   static FileProblem system(int error);
   static FileProblem notRegularFile();
   static FileProblem tooLarge(std::uint64_t limit);
   static FileProblem otherOwner();
 
-  explicit operator bool() const { return kind != Kind::None; }
-  // The reason as a box shows it: the system's text, "Not a regular file", "File larger than
-  // 16 MiB" or "Owned by another user".
-  std::string reason() const;
+  // A call failed because nothing is at the path.
+  bool missing() const;
 };
 
 // Owns a file descriptor and closes it.
@@ -63,20 +64,20 @@ class UniqueFd {
 // Opens an existing file for reading, following symbolic links. Only a regular file of at most
 // maxBytes is kept: the type is checked before the open and again on the open file, and the open
 // itself never waits (a FIFO without a writer would block it for good).
-UniqueFd openRegularFile(const std::string& path, std::uint64_t maxBytes, FileProblem& problem);
+Result<UniqueFd, FileProblem> openRegularFile(const std::string& path, std::uint64_t maxBytes);
 
-// Appends what is left of fd to content. More than maxBytes in all is TooLarge, so a file that
-// grows while it is read cannot flood the program either.
-FileProblem readToEnd(int fd, std::uint64_t maxBytes, std::string& content);
+// What is left of fd. More than maxBytes in all is TooLarge, so a file that grows while it is read
+// cannot flood the program either.
+Result<std::string, FileProblem> readToEnd(int fd, std::uint64_t maxBytes);
 
 // openRegularFile() and readToEnd() together.
-FileProblem readRegularFile(const std::string& path, std::uint64_t maxBytes, std::string& content);
+Result<std::string, FileProblem> readRegularFile(const std::string& path, std::uint64_t maxBytes);
 
 // A new, empty file of the user's own at path, open for reading and writing with the given mode.
 // A file, link or FIFO of the user's already there is removed first, one of another user is
 // refused, and the new file is created exclusively, so that no symbolic link is followed and no
 // other file, however linked, is ever opened.
-UniqueFd createOwnFile(const std::string& path, mode_t mode, FileProblem& problem);
+Result<UniqueFd, FileProblem> createOwnFile(const std::string& path, mode_t mode);
 
 // Removes path if it still names the file open as fd (not whatever may have replaced it).
 void removeIfStillThere(const std::string& path, int fd);
@@ -85,7 +86,7 @@ void removeIfStillThere(const std::string& path, int fd);
 // link's target (a relative target taken from the link's folder), up to 40 links. A path that
 // does not exist, such as the target of a dangling link, is where a writer would create the file
 // and is returned as it is.
-FileProblem followLinks(const std::string& path, std::string& target);
+Result<std::string, FileProblem> followLinks(const std::string& path);
 
 // A file read before it is replaced: what it held and its permission bits.
 struct FileContent {

@@ -8,16 +8,14 @@ ReplacedFile::ReplacedFile(std::string path, std::uint64_t byteLimit)
     : path_(std::move(path)), byteLimit_(byteLimit) {}
 
 Result<std::string> ReplacedFile::target() {
-  std::string target;
-  if (const FileProblem problem = followLinks(path_, target)) {
-    return Failure{"cannot look up " + path_ + ": " + problem.reason()};
-  }
+  Result<std::string, FileProblem> target = followLinks(path_);
+  if (!target) return Failure{"cannot look up " + path_ + ": " + target.reason()};
   if (!leftoversRemoved_) {
     leftoversRemoved_ = true;
     removeLeftoverTemporaries(path_);
-    if (target != path_) removeLeftoverTemporaries(target);
+    if (*target != path_) removeLeftoverTemporaries(*target);
   }
-  return target;
+  return std::move(*target);
 }
 
 Result<FileContent> ReplacedFile::read(const std::string& file) const {

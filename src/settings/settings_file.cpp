@@ -146,16 +146,16 @@ int SettingsFile::readInteger(const std::string& section, const std::string& key
 }
 
 Result<void> SettingsFile::check() const {
-  std::string bytes;
-  const FileProblem problem = readRegularFile(path(), kFileByteLimit, bytes);
-  if (!problem || (problem.kind == FileProblem::Kind::System && problem.error == ENOENT)) return {};
-  reportFailure(DiagnosticArea::Settings, path() + " cannot be used: " + problem.reason());
-  return Failure{problem.reason()};
+  const Result<std::string, FileProblem> bytes = readRegularFile(path(), kFileByteLimit);
+  if (bytes || bytes.failure().missing()) return {};
+  reportFailure(DiagnosticArea::Settings, path() + " cannot be used: " + bytes.reason());
+  return Failure{bytes.reason()};
 }
 
 Result<void> SettingsFile::checkWritable() const {
-  std::string target;
-  if (const FileProblem problem = followLinks(path(), target)) return Failure{problem.reason()};
+  const Result<std::string, FileProblem> followed = followLinks(path());
+  if (!followed) return Failure{followed.reason()};
+  const std::string& target = *followed;
   if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
     return Failure{systemErrorText(errno)};
   }

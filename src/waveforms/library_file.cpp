@@ -290,20 +290,17 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
     return LibraryLoadFailure{step, std::move(reason)};
   };
 
-  FileProblem problem;
-  const UniqueFd in = openRegularFile(libraryFileName, kLibraryFileByteLimit, problem);
+  const Result<UniqueFd, FileProblem> in = openRegularFile(libraryFileName, kLibraryFileByteLimit);
   if (!in) {
     // A name that does not open says nothing to the user; a FIFO, device, folder or huge file is
     // refused.
-    if (problem.kind == FileProblem::Kind::System) {
-      return fail(Step::LibraryFileNotOpened, problem.reason());
+    if (in.failure().kind == FileProblem::Kind::System) {
+      return fail(Step::LibraryFileNotOpened, in.reason());
     }
-    return fail(Step::LibraryFileReadFailed, problem.reason());
+    return fail(Step::LibraryFileReadFailed, in.reason());
   }
-  std::string content;
-  if (const FileProblem readProblem = readToEnd(in.get(), kLibraryFileByteLimit, content)) {
-    return fail(Step::LibraryFileReadFailed, readProblem.reason());
-  }
+  const Result<std::string, FileProblem> content = readToEnd(in->get(), kLibraryFileByteLimit);
+  if (!content) return fail(Step::LibraryFileReadFailed, content.reason());
 
   const int copy = ::dup(intermediateFd);
   if (copy < 0) return fail(Step::IntermediateFileFailed, systemErrorText(errno));
@@ -325,7 +322,7 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
       }
     }
   };
-  forEachLine(content, [&](std::string_view line) { expandLibraryLine(line, state, sink); });
+  forEachLine(*content, [&](std::string_view line) { expandLibraryLine(line, state, sink); });
   if (writeError == 0 && fflush(out.get()) != 0) writeError = errno;
   if (writeError != 0) return fail(Step::IntermediateFileFailed, systemErrorText(writeError));
 
@@ -349,16 +346,15 @@ LibraryLoadResult loadLibraryFileVia(const std::string& libraryFileName, int int
 
 LibraryLoadResult loadLibraryFile(const std::string& libraryFileName,
                                   const std::string& intermediateFileName, SourceSamples& table) {
-  FileProblem problem;
-  const UniqueFd intermediate = createOwnFile(intermediateFileName, 0600, problem);
+  const Result<UniqueFd, FileProblem> intermediate = createOwnFile(intermediateFileName, 0600);
   if (!intermediate) {
     reportFailure(DiagnosticArea::Files,
-                  "intermediate file " + intermediateFileName + ": " + problem.reason());
+                  "intermediate file " + intermediateFileName + ": " + intermediate.reason());
     return LibraryLoadFailure{LibraryLoadFailure::Step::IntermediateFileNotCreated,
-                              problem.reason()};
+                              intermediate.reason()};
   }
-  LibraryLoadResult result = loadLibraryFileVia(libraryFileName, intermediate.get(), table);
-  removeIfStillThere(intermediateFileName, intermediate.get());
+  LibraryLoadResult result = loadLibraryFileVia(libraryFileName, intermediate->get(), table);
+  removeIfStillThere(intermediateFileName, intermediate->get());
   return result;
 }
 

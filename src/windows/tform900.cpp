@@ -416,15 +416,15 @@ void TForm900::openWith(UserDialogs& boxes) {
   Memo1->clear();
   SequenceFileName = path;
   // Only a regular file of bounded size: a FIFO would hang the window, a device flood it.
-  std::string bytes;
-  if (const FileProblem problem =
-          readRegularFile(QFile::encodeName(path).toStdString(), kSequenceFileByteLimit, bytes)) {
+  const Result<std::string, FileProblem> bytes =
+      readRegularFile(QFile::encodeName(path).toStdString(), kSequenceFileByteLimit);
+  if (!bytes) {
     boxes.error(
         this, QStringLiteral("FGX01"),
-        QStringLiteral("Cannot read %1: %2").arg(path, QString::fromStdString(problem.reason())));
+        QStringLiteral("Cannot read %1: %2").arg(path, QString::fromStdString(bytes.reason())));
     return;
   }
-  const QStringList lines = splitLines(decodeSequenceFile(QByteArray::fromStdString(bytes)));
+  const QStringList lines = splitLines(decodeSequenceFile(QByteArray::fromStdString(*bytes)));
   if (lines.size() > kSequenceLineCountLimit) {
     boxes.error(this, QStringLiteral("FGX01"),
                 QStringLiteral("Cannot read %1: it has more than %2 lines")

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "../support/deadline.h"
@@ -46,7 +47,6 @@ TEST(FileProblemReason, NamesTheCause) {
     std::string reason;
   };
   const Case cases[] = {
-      {FileProblem{}, ""},
       {FileProblem::system(ENOENT), std::strerror(ENOENT)},
       {FileProblem::system(0), std::strerror(EIO)},
       {FileProblem::notRegularFile(), "Not a regular file"},
@@ -54,34 +54,47 @@ TEST(FileProblemReason, NamesTheCause) {
       {FileProblem::tooLarge(1000), "File larger than 1000 bytes"},
       {FileProblem::otherOwner(), "Owned by another user"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.problem.reason(), c.reason);
+  for (const Case& c : cases) EXPECT_EQ(c.problem.reason, c.reason);
+}
+
+TEST(FileProblemReason, OnlyANameThatLeadsNowhereIsMissing) {
+  EXPECT_TRUE(FileProblem::system(ENOENT).missing());
+  for (const FileProblem& problem : {FileProblem::system(EACCES), FileProblem::system(ENOTDIR),
+                                     FileProblem::notRegularFile(), FileProblem::otherOwner()}) {
+    EXPECT_FALSE(problem.missing()) << problem.reason;
+  }
 }
 
 TEST_F(SafeFileTest, ReadsARegularFileUpToTheLimit) {
   const std::string path = write("ten", "0123456789");
   struct Case {
     std::uint64_t limit;
-    FileProblem::Kind kind;
+    std::optional<FileProblem::Kind> kind;  // none for a read that succeeds
     std::string content;
   };
   const Case cases[] = {
-      {10, FileProblem::Kind::None, "0123456789"},
-      {11, FileProblem::Kind::None, "0123456789"},
+      {10, std::nullopt, "0123456789"},
+      {11, std::nullopt, "0123456789"},
       {9, FileProblem::Kind::TooLarge, ""},
   };
   for (const Case& c : cases) {
-    std::string content;
-    const FileProblem problem = readRegularFile(path, c.limit, content);
-    EXPECT_EQ(problem.kind, c.kind) << c.limit;
-    EXPECT_EQ(content, c.content) << c.limit;
+    const Result<std::string, FileProblem> content = readRegularFile(path, c.limit);
+    if (c.kind) {
+      ASSERT_FALSE(content) << c.limit;
+      EXPECT_EQ(content.failure().kind, *c.kind) << c.limit;
+    } else {
+      ASSERT_TRUE(content) << c.limit << ": " << content.reason();
+      EXPECT_EQ(*content, c.content) << c.limit;
+    }
   }
 }
 
 TEST_F(SafeFileTest, MissingFileIsASystemProblem) {
-  std::string content;
-  const FileProblem problem = readRegularFile((folder / "missing").string(), 100, content);
-  EXPECT_EQ(problem.kind, FileProblem::Kind::System);
-  EXPECT_EQ(problem.error, ENOENT);
+  const Result<std::string, FileProblem> content =
+      readRegularFile((folder / "missing").string(), 100);
+  ASSERT_FALSE(content);
+  EXPECT_EQ(content.failure().kind, FileProblem::Kind::System);
+  EXPECT_EQ(content.failure().error, ENOENT);
 }
 
 TEST_F(SafeFileTest, FifoAndFolderAreRefusedWithoutWaiting) {
@@ -90,9 +103,9 @@ TEST_F(SafeFileTest, FifoAndFolderAreRefusedWithoutWaiting) {
   fs::create_directory(folder / "sub");
   const Deadline deadline("opening a FIFO and a folder");
   for (const fs::path& path : {fifo, folder / "sub"}) {
-    FileProblem problem;
-    EXPECT_FALSE(openRegularFile(path.string(), 100, problem)) << path;
-    EXPECT_EQ(problem.kind, FileProblem::Kind::NotRegularFile) << path;
+    const Result<UniqueFd, FileProblem> fd = openRegularFile(path.string(), 100);
+    ASSERT_FALSE(fd) << path;
+    EXPECT_EQ(fd.failure().kind, FileProblem::Kind::NotRegularFile) << path;
   }
 }
 
@@ -103,12 +116,11 @@ TEST(SafeFileRead, MoreBytesThanTheLimitFromAStreamAreTooLarge) {
   const std::string bytes(100, 'x');
   ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), 100);
   ::close(ends[1]);
-  std::string content;
-  const FileProblem problem = readToEnd(ends[0], 99, content);
+  const Result<std::string, FileProblem> content = readToEnd(ends[0], 99);
   ::close(ends[0]);
-  EXPECT_EQ(problem.kind, FileProblem::Kind::TooLarge);
-  EXPECT_EQ(problem.limit, 99u);
-  EXPECT_LE(content.size(), 99u);
+  ASSERT_FALSE(content);
+  EXPECT_EQ(content.failure().kind, FileProblem::Kind::TooLarge);
+  EXPECT_EQ(content.failure().limit, 99u);
 }
 
 TEST_F(SafeFileTest, OwnFileReplacesAnOldOneAndNeverFollowsALink) {
@@ -120,9 +132,9 @@ TEST_F(SafeFileTest, OwnFileReplacesAnOldOneAndNeverFollowsALink) {
     } else {
       write("own.tmp", "old\n");
     }
-    FileProblem problem;
-    const UniqueFd fd = createOwnFile(path.string(), 0600, problem);
-    ASSERT_TRUE(fd) << problem.reason();
+    const Result<UniqueFd, FileProblem> created = createOwnFile(path.string(), 0600);
+    ASSERT_TRUE(created) << created.reason();
+    const UniqueFd& fd = *created;
     EXPECT_FALSE(fs::is_symlink(path));
     EXPECT_EQ(fs::file_size(path), 0u);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
@@ -137,12 +149,11 @@ TEST_F(SafeFileTest, OwnFileReplacesAnOldOneAndNeverFollowsALink) {
 
 TEST_F(SafeFileTest, OnlyTheFileThatWasMadeIsRemoved) {
   const fs::path path = folder / "own.tmp";
-  FileProblem problem;
-  const UniqueFd fd = createOwnFile(path.string(), 0600, problem);
-  ASSERT_TRUE(fd);
+  const Result<UniqueFd, FileProblem> fd = createOwnFile(path.string(), 0600);
+  ASSERT_TRUE(fd) << fd.reason();
   fs::remove(path);
   write("own.tmp", "someone else's\n");
-  removeIfStillThere(path.string(), fd.get());
+  removeIfStillThere(path.string(), fd->get());
   EXPECT_EQ(contents(path), "someone else's\n");
 }
 
@@ -160,14 +171,15 @@ class FollowLinks : public SafeFileTest, public ::testing::WithParamInterface<Li
 
 TEST_P(FollowLinks, LeadsToTheLastTarget) {
   GetParam().make(folder);
-  std::string target;
-  const FileProblem problem = followLinks((folder / "start").string(), target);
+  const Result<std::string, FileProblem> target = followLinks((folder / "start").string());
   if (*GetParam().target == '\0') {
-    EXPECT_EQ(problem.kind, FileProblem::Kind::System);
-    EXPECT_EQ(problem.error, ELOOP);
+    ASSERT_FALSE(target) << *target;
+    EXPECT_EQ(target.failure().kind, FileProblem::Kind::System);
+    EXPECT_EQ(target.failure().error, ELOOP);
   } else {
-    EXPECT_FALSE(problem) << problem.reason();
-    EXPECT_EQ(fs::path(target).lexically_normal(), (folder / GetParam().target).lexically_normal());
+    ASSERT_TRUE(target) << target.reason();
+    EXPECT_EQ(fs::path(*target).lexically_normal(),
+              (folder / GetParam().target).lexically_normal());
   }
 }
 

@@ -37,75 +37,73 @@ TEST(ReadQuantity, NumbersMultipliersAndUnits) {
 }
 
 TEST(ParseRemoteCommand, WaveformsWriteTheirSlotsFunctionLast) {
-  const ParseResult sine = parseRemoteCommand({"sine", "1k"});
-  ASSERT_TRUE(sine.command) << sine.error;
-  EXPECT_EQ(sine.command->target, RemoteCommand::Target::Generator);
-  EXPECT_EQ(sine.command->writes.back(), (std::pair<std::size_t, std::int32_t>{1, 1}));
-  const auto slots = slotsOf(*sine.command);
+  const Result<RemoteCommand> sine = parseRemoteCommand({"sine", "1k"});
+  ASSERT_TRUE(sine) << sine.reason();
+  EXPECT_EQ(sine->target, RemoteCommand::Target::Generator);
+  EXPECT_EQ(sine->writes.back(), (std::pair<std::size_t, std::int32_t>{1, 1}));
+  const auto slots = slotsOf(*sine);
   EXPECT_EQ(slots.at(2), 1000000);  // millihertz
   EXPECT_EQ(slots.at(3), 5000);     // millivolts, the default amplitude
   EXPECT_EQ(slots.at(4), 0);
   EXPECT_EQ(slots.at(10), 0);
 
-  const auto square = slotsOf(*parseRemoteCommand({"square", "2.5kHz", "4", "-1"}).command);
+  const auto square = slotsOf(*parseRemoteCommand({"square", "2.5kHz", "4", "-1"}));
   EXPECT_EQ(square.at(1), 2);
   EXPECT_EQ(square.at(2), 2500000);
   EXPECT_EQ(square.at(3), 4000);
   EXPECT_EQ(square.at(4), -1000);
-  EXPECT_EQ(slotsOf(*parseRemoteCommand({"triangle", "10"}).command).at(1), 3);
+  EXPECT_EQ(slotsOf(*parseRemoteCommand({"triangle", "10"})).at(1), 3);
 }
 
 TEST(ParseRemoteCommand, SweepLibraryDirectOffOnShowHide) {
-  const auto sweep = slotsOf(*parseRemoteCommand({"sweep", "100", "10k", "20"}).command);
+  const auto sweep = slotsOf(*parseRemoteCommand({"sweep", "100", "10k", "20"}));
   EXPECT_EQ(sweep.at(1), 4);
   EXPECT_EQ(sweep.at(2), 100000);
   EXPECT_EQ(sweep.at(20), 10000000);
   EXPECT_EQ(sweep.at(21), 20000);
 
-  const ParseResult libraryCommand = parseRemoteCommand({"library", "saw.lib", "400"});
-  ASSERT_TRUE(libraryCommand.command) << libraryCommand.error;
-  EXPECT_EQ(libraryCommand.command->libraryFile, "saw.lib");
-  const auto library = slotsOf(*libraryCommand.command);
+  const Result<RemoteCommand> libraryCommand = parseRemoteCommand({"library", "saw.lib", "400"});
+  ASSERT_TRUE(libraryCommand) << libraryCommand.reason();
+  EXPECT_EQ(libraryCommand->libraryFile, "saw.lib");
+  const auto library = slotsOf(*libraryCommand);
   EXPECT_EQ(library.at(1), 5);
   EXPECT_EQ(library.at(30), 7);
   EXPECT_EQ(library.at(31), 's');
   EXPECT_EQ(library.at(37), 'b');
   EXPECT_EQ(library.at(2), 400000);
 
-  const auto direct = slotsOf(*parseRemoteCommand({"direct", "50", "2", "0.5"}).command);
+  const auto direct = slotsOf(*parseRemoteCommand({"direct", "50", "2", "0.5"}));
   EXPECT_EQ(direct.at(1), 0);
   EXPECT_EQ(direct.at(2), 50000);
 
-  EXPECT_EQ(parseRemoteCommand({"off"}).command->writes, (Writes{{10, 223}}));
-  EXPECT_EQ(parseRemoteCommand({"on"}).command->writes, (Writes{{10, 0}}));
-  const ParseResult show = parseRemoteCommand({"show"});
-  EXPECT_EQ(show.command->target, RemoteCommand::Target::Mailbox);
-  EXPECT_EQ(show.command->writes, (Writes{{1, 1}, {0, 14}}));
-  EXPECT_EQ(parseRemoteCommand({"hide"}).command->writes, (Writes{{1, 0}, {0, 14}}));
+  EXPECT_EQ(parseRemoteCommand({"off"})->writes, (Writes{{10, 223}}));
+  EXPECT_EQ(parseRemoteCommand({"on"})->writes, (Writes{{10, 0}}));
+  const Result<RemoteCommand> show = parseRemoteCommand({"show"});
+  EXPECT_EQ(show->target, RemoteCommand::Target::Mailbox);
+  EXPECT_EQ(show->writes, (Writes{{1, 1}, {0, 14}}));
+  EXPECT_EQ(parseRemoteCommand({"hide"})->writes, (Writes{{1, 0}, {0, 14}}));
 }
 
 // Preset commands go to the mailbox: the name first, the result slot emptied, the command last.
 TEST(ParseRemoteCommand, PresetCommandsWriteTheMailbox) {
-  const ParseResult save = parseRemoteCommand({"preset", "save", "3", "B\xC3\xBC"});
-  ASSERT_TRUE(save.command) << save.error;
-  EXPECT_EQ(save.command->target, RemoteCommand::Target::Mailbox);
-  EXPECT_EQ(save.command->kind, RemoteCommand::Kind::Preset);
-  EXPECT_EQ(save.command->preset, 3);
-  EXPECT_EQ(save.command->writes,
+  const Result<RemoteCommand> save = parseRemoteCommand({"preset", "save", "3", "B\xC3\xBC"});
+  ASSERT_TRUE(save) << save.reason();
+  EXPECT_EQ(save->target, RemoteCommand::Target::Mailbox);
+  EXPECT_EQ(save->kind, RemoteCommand::Kind::Preset);
+  EXPECT_EQ(save->preset, 3);
+  EXPECT_EQ(save->writes,
             (Writes{{30, 3}, {31, 'B'}, {32, 0xC3}, {33, 0xBC}, {21, 0}, {1, 3}, {0, 15}}));
-  EXPECT_EQ(parseRemoteCommand({"preset", "save", "9", ""}).command->writes,
+  EXPECT_EQ(parseRemoteCommand({"preset", "save", "9", ""})->writes,
             (Writes{{30, 0}, {21, 0}, {1, 9}, {0, 15}}));
-  EXPECT_EQ(
-      parseRemoteCommand({"preset", "save", "1", std::string(69, 'n')}).command->writes.size(),
-      73u);
-  EXPECT_EQ(parseRemoteCommand({"preset", "recall", "1"}).command->writes,
+  EXPECT_EQ(parseRemoteCommand({"preset", "save", "1", std::string(69, 'n')})->writes.size(), 73u);
+  EXPECT_EQ(parseRemoteCommand({"preset", "recall", "1"})->writes,
             (Writes{{21, 0}, {1, 1}, {0, 16}}));
-  EXPECT_EQ(parseRemoteCommand({"preset", "clear", "7"}).command->writes,
+  EXPECT_EQ(parseRemoteCommand({"preset", "clear", "7"})->writes,
             (Writes{{21, 0}, {1, 7}, {0, 17}}));
 }
 
 TEST(PresetFailure, EachResultOfTheProgramIsSaid) {
-  EXPECT_EQ(presetFailure(1, 4), std::nullopt);
+  EXPECT_TRUE(checkPresetResult(1, 4));
   const std::pair<std::int32_t, const char*> cases[] = {
       {2, "fgx01 has no preset 4"},
       {3, "preset 4 is empty (or cannot be read); nothing was recalled"},
@@ -114,7 +112,9 @@ TEST(PresetFailure, EachResultOfTheProgramIsSaid) {
       {6, "fgx01 did not get the preset name whole; nothing was saved"},
       {77, "fgx01 answered with the unknown result 77"},
   };
-  for (const auto& [result, text] : cases) EXPECT_EQ(presetFailure(result, 4), text) << result;
+  for (const auto& [result, text] : cases) {
+    EXPECT_EQ(checkPresetResult(result, 4).reason(), text) << result;
+  }
 }
 
 TEST(ParseRemoteCommand, BadArgumentsAreRefusedWithAReason) {
@@ -143,11 +143,11 @@ TEST(ParseRemoteCommand, BadArgumentsAreRefusedWithAReason) {
       {{"preset", "save", "1", "\xFF"}, "not UTF-8"},
   };
   for (const auto& [arguments, reason] : cases) {
-    const ParseResult result = parseRemoteCommand(arguments);
-    EXPECT_FALSE(result.command) << reason;
-    EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+    const Result<RemoteCommand> result = parseRemoteCommand(arguments);
+    EXPECT_FALSE(result) << reason;
+    EXPECT_NE(result.reason().find(reason), std::string::npos) << result.reason();
   }
-  EXPECT_TRUE(parseRemoteCommand({"--help"}).help);
+  EXPECT_TRUE(asksForHelp({"--help"}));
 }
 
 TEST(ParseRemoteCommand, LibraryNamesTravelAsTheirBytes) {
@@ -155,9 +155,9 @@ TEST(ParseRemoteCommand, LibraryNamesTravelAsTheirBytes) {
   const std::string names[] = {"s\xC3\xA4ge.lib", "\xE6\xB3\xA2\xE5\xBD\xA2.lib",
                                std::string(215, 'x') + ".lib", "/tmp/a b/\xF0\x9F\x8E\xB5.lib"};
   for (const std::string& name : names) {
-    const ParseResult result = parseRemoteCommand({"library", name});
-    ASSERT_TRUE(result.command) << result.error;
-    const auto slots = slotsOf(*result.command);
+    const Result<RemoteCommand> result = parseRemoteCommand({"library", name});
+    ASSERT_TRUE(result) << result.reason();
+    const auto slots = slotsOf(*result);
     EXPECT_EQ(slots.at(30), static_cast<std::int32_t>(name.size()));
     for (std::size_t i = 0; i < name.size(); ++i) {
       ASSERT_EQ(slots.at(31 + i), static_cast<unsigned char>(name[i])) << name << " byte " << i;
@@ -178,10 +178,10 @@ TEST(ParseRemoteCommand, UnsendableLibraryNamesAreRefused) {
       {"s\xC3", "not UTF-8"},                 // cut in the middle of a character
   };
   for (const auto& [name, reason] : cases) {
-    const ParseResult result = parseRemoteCommand({"library", name});
-    EXPECT_FALSE(result.command) << reason;
-    EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
-    EXPECT_EQ(unsendableLibraryName(name).value_or(""), result.error);
+    const Result<RemoteCommand> result = parseRemoteCommand({"library", name});
+    EXPECT_FALSE(result) << reason;
+    EXPECT_NE(result.reason().find(reason), std::string::npos) << result.reason();
+    EXPECT_EQ(checkLibraryName(name).reason(), result.reason());
   }
 }
 
@@ -201,9 +201,9 @@ TEST(ParseRemoteCommand, FrequenciesOutOfReachAreRefused) {
       {{"direct", "0.07", "5", "0"}, "direct cannot set 0.07 Hz"},
   };
   for (const auto& [arguments, reason] : refused) {
-    const ParseResult result = parseRemoteCommand(arguments);
-    EXPECT_FALSE(result.command) << reason;
-    EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+    const Result<RemoteCommand> result = parseRemoteCommand(arguments);
+    EXPECT_FALSE(result) << reason;
+    EXPECT_NE(result.reason().find(reason), std::string::npos) << result.reason();
   }
   const std::vector<std::string> accepted[] = {{"sine", "1k"},
                                                {"sine", "4.999k"},
@@ -222,8 +222,8 @@ TEST(ParseRemoteCommand, FrequenciesOutOfReachAreRefused) {
                                                {"direct", "20m", "5", "0"},
                                                {"direct", "10k", "5", "0"}};
   for (const auto& arguments : accepted) {
-    const ParseResult result = parseRemoteCommand(arguments);
-    EXPECT_TRUE(result.command) << arguments[0] << " " << arguments[1] << ": " << result.error;
+    const Result<RemoteCommand> result = parseRemoteCommand(arguments);
+    EXPECT_TRUE(result) << arguments[0] << " " << arguments[1] << ": " << result.reason();
   }
 }
 
@@ -282,17 +282,18 @@ TEST(IgnoredBecause, JudgedFromThePolledSlots) {
        nullptr},
   };
   for (const Case& c : cases) {
-    const ParseResult parsed = parseRemoteCommand(c.command);
-    ASSERT_TRUE(parsed.command) << c.situation << ": " << parsed.error;
-    const std::optional<std::string> why = ignoredBecause(*parsed.command, [&c](std::size_t slot) {
+    const Result<RemoteCommand> parsed = parseRemoteCommand(c.command);
+    ASSERT_TRUE(parsed) << c.situation << ": " << parsed.reason();
+    const Result<void> taken = checkWouldTake(*parsed, [&c](std::size_t slot) {
       const auto found = c.slots.find(slot);
       return found == c.slots.end() ? 0 : found->second;
     });
     if (c.reason == nullptr) {
-      EXPECT_FALSE(why) << c.situation << ": " << *why;
+      EXPECT_TRUE(taken) << c.situation << ": " << taken.reason();
     } else {
-      ASSERT_TRUE(why) << c.situation;
-      EXPECT_NE(why->find(c.reason), std::string::npos) << c.situation << ": " << *why;
+      ASSERT_FALSE(taken) << c.situation;
+      EXPECT_NE(taken.reason().find(c.reason), std::string::npos)
+          << c.situation << ": " << taken.reason();
     }
   }
 }
@@ -333,16 +334,16 @@ TEST_F(LibraryLookup, TheUsersFolderOtherwiseSeededWithTheShippedFiles) {
 
 TEST_F(LibraryLookup, ProblemsWithTheFileAreNamed) {
   touch(base + "/s\xC3\xA4ge.lib");
-  EXPECT_FALSE(libraryFileProblem(base + "/s\xC3\xA4ge.lib"));
+  EXPECT_TRUE(checkLibraryFile(base + "/s\xC3\xA4ge.lib"));
   const std::pair<std::string, const char*> cases[] = {
       {base + "/absent.lib", "No such file or directory"},
       {program, "not a regular file"},
   };
   for (const auto& [file, reason] : cases) {
-    const std::optional<std::string> why = libraryFileProblem(file);
-    ASSERT_TRUE(why) << file;
-    EXPECT_EQ(why->rfind(file + ": ", 0), 0u) << *why;
-    EXPECT_NE(why->find(reason), std::string::npos) << *why;
+    const Result<void> loadable = checkLibraryFile(file);
+    ASSERT_FALSE(loadable) << file;
+    EXPECT_EQ(loadable.reason().rfind(file + ": ", 0), 0u) << loadable.reason();
+    EXPECT_NE(loadable.reason().find(reason), std::string::npos) << loadable.reason();
   }
 }
 
