@@ -8,6 +8,7 @@
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "shell/tform1.h"
+#include "support/panel_controls.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
@@ -29,10 +30,11 @@ void BM_ApplyStepFromClickToLastReport(benchmark::State& run) {
   window.show();
   // The start-up ticks end with the probe, which opens the generator.
   while (window.Timer3.isActive()) window.Timer3Timer();
-  QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
+  const PanelControls controls(window);
+  QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
   for (auto _ : run) {
     bus.writes.clear();
-    QTest::mouseClick(window.GrSpeedButton6, Qt::LeftButton);
+    QTest::mouseClick(controls.GrSpeedButton6, Qt::LeftButton);
     if (bus.writes.size() != 2) {
       run.SkipWithError("expected a frequency and a level packet");
       break;

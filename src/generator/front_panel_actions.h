@@ -44,6 +44,15 @@ class FrontPanelActions {
   // Writes the sweep fields: start and stop in hertz, the time in seconds.
   virtual void setSweepFields(double startHertz, double stopHertz, double seconds) = 0;
 
+  // The sweep panel's entry fields: start and stop in hertz, the time in seconds.
+  enum class SweepField { Start, Stop, Time };
+
+  // A sweep field's text as the panel shows it.
+  virtual std::string sweepFieldText(SweepField field) const = 0;
+
+  // Writes a sweep field's text; nothing is sent until the sweep starts again.
+  virtual void setSweepFieldText(SweepField field, const std::string& text) = 0;
+
   // The sweep's spacing: true while Log is down, false while Lin is.
   virtual bool logarithmicSweep() const = 0;
 
@@ -53,6 +62,18 @@ class FrontPanelActions {
 
   // "Start Sweep": reads the sweep fields and runs the sweep.
   virtual void startSweep() = 0;
+
+  // Whether Stop Sweep is down: the sweep holds where it is.
+  virtual bool sweepHeld() const = 0;
+
+  // Puts Stop Sweep down or up and runs its click: the sweep holds or goes on at once.
+  virtual void holdSweep(bool held) = 0;
+
+  // Lets Stop Sweep up without its click: nothing is sent, the next sweep starts unheld.
+  virtual void releaseSweepHold() = 0;
+
+  // Puts the Sweep button down and runs its handler, as a click on it does.
+  virtual void pressSweepButton() = 0;
 
   // The library waveform loaded into the tables becomes the waveform, with the output on.
   // Nothing is sent until applyNow().

@@ -2,9 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -49,7 +46,10 @@ constexpr int kDefaultRange = 5;
 constexpr int kFrequencyDecimals = 8;
 constexpr int kLevelDecimals = 4;
 // The default sweep fields, as the panel has them at start.
-constexpr const char* kSweepFieldDefaults[] = {"1000", "10000", "10"};
+constexpr std::pair<FrontPanelActions::SweepField, const char*> kSweepFieldDefaults[] = {
+    {FrontPanelActions::SweepField::Start, "1000"},
+    {FrontPanelActions::SweepField::Stop, "10000"},
+    {FrontPanelActions::SweepField::Time, "10"}};
 
 constexpr double kAmplitudeMinimum = static_cast<double>(kPanelAmplitudeMinimum);
 constexpr double kAmplitudeMaximum = static_cast<double>(kPanelAmplitudeMaximum);
@@ -458,19 +458,18 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       }
       break;
     case Command::SweepHold:
-      if (unit.query) return boolReply(inSweepMode() && panel_.StopSweep->isChecked());
+      if (unit.query) return boolReply(inSweepMode() && panel_.sweepHeld());
       if (!inSweepMode()) {
         status.pushError(errors::kSettingsConflict.entry("the sweep is off"));
         return std::nullopt;
       }
-      panel_.StopSweep->setChecked(unit.values[0].boolean);
-      panel_.StopSweepClick();
+      panel_.holdSweep(unit.values[0].boolean);
       hardwareCheck(status);
       return std::nullopt;
     case Command::FrequencyCenter:
     case Command::FrequencySpan: {
-      const double start = sweepField(0).value_or(kSweepFieldMinimum);
-      const double stop = sweepField(1).value_or(kSweepFieldMinimum);
+      const double start = sweepField(SweepField::Start).value_or(kSweepFieldMinimum);
+      const double stop = sweepField(SweepField::Stop).value_or(kSweepFieldMinimum);
       const double center = (start + stop) / 2;
       const double span = stop - start;
       const bool isCenter = unit.command == Command::FrequencyCenter;
@@ -496,13 +495,14 @@ std::optional<std::string> ScpiInstrument::runSweep(const Unit& unit, Status& st
       break;
     }
     default: {
-      const int which = unit.command == Command::FrequencyStart  ? 0
-                        : unit.command == Command::FrequencyStop ? 1
-                                                                 : 2;
-      const bool time = which == 2;
+      const SweepField which = unit.command == Command::FrequencyStart  ? SweepField::Start
+                               : unit.command == Command::FrequencyStop ? SweepField::Stop
+                                                                        : SweepField::Time;
+      const bool time = which == SweepField::Time;
       const Bounds bounds =
           time ? Bounds{kSweepFieldMinimum, static_cast<double>(kSweepTimeMaximumSeconds), 10, "s"}
-               : Bounds{kSweepFieldMinimum, kHighestHz, which == 0 ? 1000.0 : 10000.0, "Hz"};
+               : Bounds{kSweepFieldMinimum, kHighestHz,
+                        which == SweepField::Start ? 1000.0 : 10000.0, "Hz"};
       if (unit.query) {
         return limitReply(unit, bounds.minimum, bounds.maximum, kFrequencyDecimals)
             .value_or(scpi::nr3(sweepField(which).value_or(0), kFrequencyDecimals));
@@ -810,8 +810,7 @@ void ScpiInstrument::switchOn(WaveformKind function) {
       panel_.applyNow();
       return;
     case WaveformKind::Sweep:
-      panel_.GrSpeedButton14->setChecked(true);
-      panel_.GrSpeedButton14Click();
+      panel_.pressSweepButton();
       return;
     default:
       return;
@@ -828,13 +827,8 @@ void ScpiInstrument::reset() {
   if (inSweepMode()) panel_.leaveSweepMode();
   panel_.switchOutputOff();
   panel_.setLogarithmicSweep(false);
-  panel_.StopSweep->setChecked(false);
-  for (int which = 0; which < 3; ++which) {
-    (which == 0   ? panel_.Edit3
-     : which == 1 ? panel_.Edit4
-                  : panel_.Edit9)
-        ->setText(QString::fromLatin1(kSweepFieldDefaults[which]));
-  }
+  panel_.releaseSweepHold();
+  for (const auto& [field, text] : kSweepFieldDefaults) panel_.setSweepFieldText(field, text);
   panel_.selectRange(kDefaultRange);
   panel_.setValues(kDefaultHz, 0, kDefaultAmplitude);
   panel_.applyNow();
@@ -858,14 +852,12 @@ bool ScpiInstrument::loadLibrary(const QString& fileName, Status& status) {
   return true;
 }
 
-void ScpiInstrument::setSweepField(int which, double value) {
-  QLineEdit* field = which == 0 ? panel_.Edit3 : which == 1 ? panel_.Edit4 : panel_.Edit9;
-  field->setText(QString::fromStdString(generalFormat(value, systemDecimalSeparator())));
+void ScpiInstrument::setSweepField(SweepField field, double value) {
+  panel_.setSweepFieldText(field, generalFormat(value, systemDecimalSeparator()));
 }
 
-std::optional<double> ScpiInstrument::sweepField(int which) const {
-  const QLineEdit* field = which == 0 ? panel_.Edit3 : which == 1 ? panel_.Edit4 : panel_.Edit9;
-  const std::optional<long double> value = readNumberText(field->text().toStdString());
+std::optional<double> ScpiInstrument::sweepField(SweepField field) const {
+  const std::optional<long double> value = readNumberText(panel_.sweepFieldText(field));
   if (!value) return std::nullopt;
   return static_cast<double>(*value);
 }
@@ -875,8 +867,8 @@ void ScpiInstrument::setSweepSpan(double start, double stop) {
   const auto within = [](double hertz) {
     return std::clamp(hertz, kSweepFieldMinimum, kHighestHz);
   };
-  setSweepField(0, within(start));
-  setSweepField(1, within(stop));
+  setSweepField(SweepField::Start, within(start));
+  setSweepField(SweepField::Stop, within(stop));
 }
 
 void ScpiInstrument::save(int slot, Status& status) {

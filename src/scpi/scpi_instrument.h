@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "generator/front_panel_actions.h"
 #include "generator/waveform_kind.h"
 #include "scpi_protocol/scpi_limits.h"
 #include "scpi_protocol/scpi_parser.h"
@@ -79,8 +80,9 @@ class ScpiInstrument {
   void save(int slot, scpi::Status& status);
   void recall(int slot, scpi::Status& status);
   bool loadLibrary(const QString& fileName, scpi::Status& status);
-  void setSweepField(int which, double value);
-  std::optional<double> sweepField(int which) const;
+  using SweepField = FrontPanelActions::SweepField;
+  void setSweepField(SweepField field, double value);
+  std::optional<double> sweepField(SweepField field) const;
   void setSweepSpan(double start, double stop);
   void runSequenceReportingTo(scpi::Status& status);
 

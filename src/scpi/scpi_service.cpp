@@ -1,7 +1,5 @@
 #include "scpi/scpi_service.h"
 
-#include <QAction>
-
 #include "shell/tform1.h"
 #include "widgets/user_dialogs.h"
 
@@ -23,7 +21,7 @@ ScpiService::ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryL
 }
 
 void ScpiService::startFromMenuChoice() {
-  if (window_.ScpiServerItem->isChecked()) menuChoice(true);
+  if (window_.scpiServerChosen()) menuChoice(true);
 }
 
 void ScpiService::menuChoice(bool on) {
@@ -34,7 +32,7 @@ void ScpiService::menuChoice(bool on) {
   const Result<quint16> listening =
       server_.listen(QHostAddress::LocalHost, ScpiServer::kDefaultPort);
   if (listening) return;
-  window_.ScpiServerItem->setChecked(false);
+  window_.showScpiServerOff();
   userDialogs().warning(&window_, QStringLiteral("FGX01"),
                         QStringLiteral("The SCPI server cannot listen on %1.")
                             .arg(QString::fromStdString(listening.reason())));

@@ -1,7 +1,5 @@
 #include "shell/panel_presets.h"
 
-#include <QLineEdit>
-#include <QRadioButton>
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -25,10 +23,10 @@ PanelPreset capturePanelPreset(TForm1& panel, std::string name, const QString& l
   preset.frequency = state.frequencySetting;
   preset.amplitude = state.amplitudeSetting;
   preset.offsetCode = state.offsetCode;
-  preset.sweepStart = panel.Edit3->text().toStdString();
-  preset.sweepStop = panel.Edit4->text().toStdString();
-  preset.sweepTime = panel.Edit9->text().toStdString();
-  preset.logarithmic = panel.Log->isChecked();
+  preset.sweepStart = panel.sweepFieldText(FrontPanelActions::SweepField::Start);
+  preset.sweepStop = panel.sweepFieldText(FrontPanelActions::SweepField::Stop);
+  preset.sweepTime = panel.sweepFieldText(FrontPanelActions::SweepField::Time);
+  preset.logarithmic = panel.logarithmicSweep();
   preset.libraryFile = libraryFile.toStdString();
   return preset;
 }
@@ -39,10 +37,10 @@ bool recallPanelPreset(TForm1& panel, const PanelPreset& preset,
                       (loadLibrary && loadLibrary(QString::fromStdString(preset.libraryFile)));
   if (panel.engine().state().waveformKind == WaveformKind::Sweep) panel.leaveSweepMode();
   panel.switchOutputOff();
-  panel.Edit3->setText(QString::fromStdString(preset.sweepStart));
-  panel.Edit4->setText(QString::fromStdString(preset.sweepStop));
-  panel.Edit9->setText(QString::fromStdString(preset.sweepTime));
-  (preset.logarithmic ? panel.Log : panel.Lin)->setChecked(true);
+  panel.setSweepFieldText(FrontPanelActions::SweepField::Start, preset.sweepStart);
+  panel.setSweepFieldText(FrontPanelActions::SweepField::Stop, preset.sweepStop);
+  panel.setSweepFieldText(FrontPanelActions::SweepField::Time, preset.sweepTime);
+  panel.setLogarithmicSweep(preset.logarithmic);
   panel.selectRange(preset.rangeCode);
   const double offset =
       static_cast<double>(offsetVolts(static_cast<std::uint8_t>(preset.offsetCode)));

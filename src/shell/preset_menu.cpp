@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 #include <algorithm>
 #include <optional>
 
@@ -33,20 +32,12 @@ QMenu* slotMenu(QMenu* parent, const QString& title,
   return menu;
 }
 
-// The menu bar's entry that the Help menu hangs from, so that Presets goes before it.
-QAction* helpMenuEntry(TForm1& window) {
-  for (QObject* owner : window.Contents->associatedObjects()) {
-    if (auto* menu = qobject_cast<QMenu*>(owner)) return menu->menuAction();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 PresetMenu::PresetMenu(TForm1& window, PanelPresets& presets)
     : QObject(&window), window_(window), presets_(presets) {
   Presets = new QMenu(QStringLiteral("&Presets"), &window);
-  window.menuBar()->insertMenu(helpMenuEntry(window), Presets);
+  window.insertMenuBeforeHelp(Presets);
   SavePreset = slotMenu(Presets, QStringLiteral("&Save Preset"), SaveItems);
   RecallPreset = slotMenu(Presets, QStringLiteral("&Recall Preset"), RecallItems);
   ClearPreset = slotMenu(Presets, QStringLiteral("&Clear Preset"), ClearItems);

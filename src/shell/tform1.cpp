@@ -298,15 +298,15 @@ void TForm1::buildMenu() {
   WaveSequence2 = options->addAction(QStringLiteral("&Wave Sequence"));
   ScpiServerItem = options->addAction(QStringLiteral("S&CPI Server on Port 5025"));
   ScpiServerItem->setCheckable(true);
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  Contents = help->addAction(QStringLiteral("&Contents"));
-  help->addSeparator();
-  UpdateLink =
-      help->addAction(QStringLiteral("For &updates check: ") + QString::fromLatin1(kUpdateAddress));
-  SupportLink = help->addAction(QStringLiteral("For &support consult: ") +
-                                QString::fromLatin1(kSupportAddress));
-  help->addSeparator();
-  About2 = help->addAction(QStringLiteral("&About..."));
+  helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+  Contents = helpMenu_->addAction(QStringLiteral("&Contents"));
+  helpMenu_->addSeparator();
+  UpdateLink = helpMenu_->addAction(QStringLiteral("For &updates check: ") +
+                                    QString::fromLatin1(kUpdateAddress));
+  SupportLink = helpMenu_->addAction(QStringLiteral("For &support consult: ") +
+                                     QString::fromLatin1(kSupportAddress));
+  helpMenu_->addSeparator();
+  About2 = helpMenu_->addAction(QStringLiteral("&About..."));
 
   connect(Exit, &QAction::triggered, this, &QWidget::close);
   connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);
@@ -320,8 +320,49 @@ void TForm1::buildMenu() {
   connect(About2, &QAction::triggered, this, &TForm1::About2Click);
 }
 
+void TForm1::insertMenuBeforeHelp(QMenu* menu) {
+  menuBar()->insertMenu(helpMenu_->menuAction(), menu);
+}
+
 void TForm1::giveObjectNames() {
-  const std::pair<QObject*, const char*> controls[] = {{GroupBox2, "GroupBox2"},
+  const std::pair<QObject*, const char*> controls[] = {{Image5, "Image5"},
+                                                       {Edit1, "Edit1"},
+                                                       {TrackBar4, "TrackBar4"},
+                                                       {Panel7, "Panel7"},
+                                                       {GrSpeedButton3, "GrSpeedButton3"},
+                                                       {GrSpeedButton4, "GrSpeedButton4"},
+                                                       {GrSpeedButton5, "GrSpeedButton5"},
+                                                       {GrSpeedButton6, "GrSpeedButton6"},
+                                                       {GrSpeedButton7, "GrSpeedButton7"},
+                                                       {GrSpeedButton8, "GrSpeedButton8"},
+                                                       {GrSpeedButton9, "GrSpeedButton9"},
+                                                       {GrSpeedButton10, "GrSpeedButton10"},
+                                                       {GrSpeedButton11, "GrSpeedButton11"},
+                                                       {GrSpeedButton12, "GrSpeedButton12"},
+                                                       {GrSpeedButton13, "GrSpeedButton13"},
+                                                       {GrSpeedButton14, "GrSpeedButton14"},
+                                                       {Image6, "Image6"},
+                                                       {Image8, "Image8"},
+                                                       {Image7, "Image7"},
+                                                       {Image2, "Image2"},
+                                                       {Edit7, "Edit7"},
+                                                       {Edit6, "Edit6"},
+                                                       {Edit8, "Edit8"},
+                                                       {TrackBar7, "TrackBar7"},
+                                                       {TrackBar6, "TrackBar6"},
+                                                       {Edit3, "Edit3"},
+                                                       {Edit4, "Edit4"},
+                                                       {Edit9, "Edit9"},
+                                                       {Lin, "Lin"},
+                                                       {Log, "Log"},
+                                                       {Bar1, "Bar1"},
+                                                       {StartSweep, "StartSweep"},
+                                                       {StopSweep, "StopSweep"},
+                                                       {FineTune, "FineTune"},
+                                                       {WaveSequence2, "WaveSequence2"},
+                                                       {ScpiServerItem, "ScpiServerItem"},
+                                                       {Contents, "Contents"},
+                                                       {GroupBox2, "GroupBox2"},
                                                        {Panel6, "Panel6"},
                                                        {Panel8, "Panel8"},
                                                        {Panel9, "Panel9"},
@@ -340,6 +381,10 @@ void TForm1::giveObjectNames() {
                                                        {SupportLink, "SupportLink"},
                                                        {About2, "About2"}};
   for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
+  // The skin items are a row: each is named by its place in it, "SkinItems[0]" first.
+  for (std::size_t index = 0; index < SkinItems.size(); ++index) {
+    SkinItems[index]->setObjectName(QStringLiteral("SkinItems[%1]").arg(index));
+  }
 }
 
 FrontPanelControls TForm1::frontPanelControls() {
@@ -618,6 +663,26 @@ void TForm1::setSweepFields(double startHertz, double stopHertz, double seconds)
   Edit9->setText(generalText(seconds));
 }
 
+QLineEdit* TForm1::sweepFieldEdit(SweepField field) const {
+  switch (field) {
+    case SweepField::Start:
+      return Edit3;
+    case SweepField::Stop:
+      return Edit4;
+    case SweepField::Time:
+      return Edit9;
+  }
+  return Edit9;
+}
+
+std::string TForm1::sweepFieldText(SweepField field) const {
+  return sweepFieldEdit(field)->text().toStdString();
+}
+
+void TForm1::setSweepFieldText(SweepField field, const std::string& text) {
+  sweepFieldEdit(field)->setText(QString::fromStdString(text));
+}
+
 bool TForm1::logarithmicSweep() const {
   return Log->isChecked();
 }
@@ -628,6 +693,24 @@ void TForm1::setLogarithmicSweep(bool logarithmic) {
 
 void TForm1::startSweep() {
   engine_->read_edit34();
+}
+
+bool TForm1::sweepHeld() const {
+  return StopSweep->isChecked();
+}
+
+void TForm1::holdSweep(bool held) {
+  StopSweep->setChecked(held);
+  StopSweepClick();
+}
+
+void TForm1::releaseSweepHold() {
+  StopSweep->setChecked(false);
+}
+
+void TForm1::pressSweepButton() {
+  GrSpeedButton14->setChecked(true);
+  GrSpeedButton14Click();
 }
 
 void TForm1::selectLibraryWaveform() {

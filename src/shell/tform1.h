@@ -68,50 +68,6 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   fgx01::SettingsFile& settings() { return *settings_; }
   int skinNumber() const { return skinNumber_; }
 
-  // Front panel.
-  fgx01::ImageWidget* Image5;
-  QLineEdit* Edit1;
-  QSlider* TrackBar4;
-  QWidget* Panel7;
-  QToolButton* GrSpeedButton3;
-  QToolButton* GrSpeedButton4;
-  QToolButton* GrSpeedButton5;
-  QToolButton* GrSpeedButton6;
-  QToolButton* GrSpeedButton7;
-  QToolButton* GrSpeedButton8;
-  QToolButton* GrSpeedButton9;
-  QToolButton* GrSpeedButton10;
-  QToolButton* GrSpeedButton11;
-  QToolButton* GrSpeedButton12;
-  QToolButton* GrSpeedButton13;
-  QToolButton* GrSpeedButton14;
-  fgx01::ImageWidget* Image6;
-  fgx01::ImageWidget* Image8;
-  fgx01::ImageWidget* Image7;
-  fgx01::ImageWidget* Image2;
-  QLineEdit* Edit7;
-  QLineEdit* Edit6;
-  QLineEdit* Edit8;
-  QSlider* TrackBar7;
-  QSlider* TrackBar6;
-
-  // Sweep panel.
-  QLineEdit* Edit3;
-  QLineEdit* Edit4;
-  QLineEdit* Edit9;
-  QRadioButton* Lin;
-  QRadioButton* Log;
-  QProgressBar* Bar1;
-  QPushButton* StartSweep;
-  QPushButton* StopSweep;
-
-  // Menu.
-  QAction* FineTune;
-  std::array<QAction*, 8> SkinItems{};
-  QAction* WaveSequence2;
-  QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1:5025
-  QAction* Contents;
-
   // Null until first used: fineTune() and waveSequence() make them.
   TForm8* Form8 = nullptr;                // "Fine Tune"
   TForm900* Form900 = nullptr;            // "Wave Sequence"
@@ -152,12 +108,25 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void leaveSweepMode() override;
   void showRemoteSweep(const std::string& readoutText) override;
   void setSweepFields(double startHertz, double stopHertz, double seconds) override;
+  std::string sweepFieldText(SweepField field) const override;
+  void setSweepFieldText(SweepField field, const std::string& text) override;
   bool logarithmicSweep() const override;
   void setLogarithmicSweep(bool logarithmic) override;
   void startSweep() override;
+  bool sweepHeld() const override;
+  void holdSweep(bool held) override;
+  void releaseSweepHold() override;
+  void pressSweepButton() override;
   void selectLibraryWaveform() override;
   void setValues(double frequency, double offset, double amplitude) override;
   void applyNow() override;
+
+  // The Options menu's choice of the SCPI server, stored in the settings when the user makes it.
+  bool scpiServerChosen() const;
+  // Shows the server off in the menu when it cannot listen; the stored choice stays.
+  void showScpiServerOff();
+  // Puts a menu of the menu bar before Help.
+  void insertMenuBeforeHelp(QMenu* menu);
 
   // Made on first use; menus and remote commands reach the windows through these.
   TForm8& fineTune();
@@ -225,6 +194,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   // The handler's own row: presses its button alone and selects its range in the engine.
   void clickRangeButton(void (TForm1::*click)());
   void pressRangeButton(QToolButton* button);
+  QLineEdit* sweepFieldEdit(SweepField field) const;
   void pressWaveformButton(QToolButton* button);
   void releaseWaveformButtons(bool sweepToo);
   void enableSweepControls(bool sweeping);
@@ -237,8 +207,55 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void showConnection();
   void tellUnwritableSettings();
 
-  // Controls that only the window itself works with. Each carries its name as its object name,
-  // by which tests and inspection tools find it.
+  // The controls, which only the window itself works with: other objects use the window's
+  // actions. Each carries its name as its object name, by which tests and inspection tools find
+  // it.
+
+  // Front panel.
+  fgx01::ImageWidget* Image5;
+  QLineEdit* Edit1;
+  QSlider* TrackBar4;
+  QWidget* Panel7;
+  QToolButton* GrSpeedButton3;
+  QToolButton* GrSpeedButton4;
+  QToolButton* GrSpeedButton5;
+  QToolButton* GrSpeedButton6;
+  QToolButton* GrSpeedButton7;
+  QToolButton* GrSpeedButton8;
+  QToolButton* GrSpeedButton9;
+  QToolButton* GrSpeedButton10;
+  QToolButton* GrSpeedButton11;
+  QToolButton* GrSpeedButton12;
+  QToolButton* GrSpeedButton13;
+  QToolButton* GrSpeedButton14;
+  fgx01::ImageWidget* Image6;
+  fgx01::ImageWidget* Image8;
+  fgx01::ImageWidget* Image7;
+  fgx01::ImageWidget* Image2;
+  QLineEdit* Edit7;
+  QLineEdit* Edit6;
+  QLineEdit* Edit8;
+  QSlider* TrackBar7;
+  QSlider* TrackBar6;
+
+  // Sweep panel.
+  QLineEdit* Edit3;
+  QLineEdit* Edit4;
+  QLineEdit* Edit9;
+  QRadioButton* Lin;
+  QRadioButton* Log;
+  QProgressBar* Bar1;
+  QPushButton* StartSweep;
+  QPushButton* StopSweep;
+
+  // Menu.
+  QAction* FineTune;
+  std::array<QAction*, 8> SkinItems{};
+  QAction* WaveSequence2;
+  QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1:5025
+  QAction* Contents;
+
+  // Groups, frames and the other menu items.
   QGroupBox* GroupBox2;
   QWidget* Panel6;
   QWidget* Panel8;
@@ -265,6 +282,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   int startupTicks_ = 0;
   bool closed_ = false;
   bool calibrationRead_ = false;
+  QMenu* helpMenu_ = nullptr;
   QLabel* connectionStatus_ = nullptr;
   fgx01::StatusNotice* statusNotice_ = nullptr;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;

@@ -127,6 +127,14 @@ void TForm1::ScpiServerItemClick() {
   emit scpiServerRequested(on);
 }
 
+bool TForm1::scpiServerChosen() const {
+  return ScpiServerItem->isChecked();
+}
+
+void TForm1::showScpiServerOff() {
+  ScpiServerItem->setChecked(false);
+}
+
 void TForm1::applySkin(int number) {
   if (number < 1 || number > static_cast<int>(SkinItems.size())) return;
   skinNumber_ = number;

@@ -15,6 +15,7 @@
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "shell/tform1.h"
+#include "support/panel_controls.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 #include "widgets/image_widget.h"
@@ -57,21 +58,24 @@ QPixmap panel(TForm1& window) {
 }
 
 QPixmap sineInOneMegahertz(TForm1& window) {
-  QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
-  QTest::mouseClick(window.GrSpeedButton3, Qt::LeftButton);
+  const PanelControls controls(window);
+  QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
+  QTest::mouseClick(controls.GrSpeedButton3, Qt::LeftButton);
   return settled(window);
 }
 
 Shot sineUnderSkin(int skin) {
   return [skin](TForm1& window) {
-    QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
+    const PanelControls controls(window);
+    QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
     window.applySkin(skin);
     return settled(window);
   };
 }
 
 QPixmap fineTune(TForm1& window) {
-  window.FineTune->trigger();
+  const PanelControls controls(window);
+  controls.FineTune->trigger();
   if (!QTest::qWaitForWindowExposed(window.Form8)) return {};
   return settled(*window.Form8);
 }
@@ -88,18 +92,20 @@ QPixmap scaledTwice(TForm1& window) {
 
 // An amplitude typed above the panel's 10 Vpp: the status bar says what was taken instead.
 QPixmap limitedAmplitude(TForm1& window) {
-  QTest::mouseClick(window.GrSpeedButton11, Qt::LeftButton);
-  QTest::mouseClick(window.Image8, Qt::LeftButton);
-  window.Edit7->clear();
-  QTest::keyClicks(window.Edit7, QStringLiteral("25"));
-  QTest::keyClick(window.Edit7, Qt::Key_Return);
+  const PanelControls controls(window);
+  QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
+  QTest::mouseClick(controls.Image8, Qt::LeftButton);
+  controls.Edit7->clear();
+  QTest::keyClicks(controls.Edit7, QStringLiteral("25"));
+  QTest::keyClick(controls.Edit7, Qt::Key_Return);
   return settled(window);
 }
 
 // The Sine button with the keyboard focus, as the Tab key gives it.
 QPixmap focusOnSine(TForm1& window) {
+  const PanelControls controls(window);
   window.activateWindow();
-  window.GrSpeedButton11->setFocus(Qt::TabFocusReason);
+  controls.GrSpeedButton11->setFocus(Qt::TabFocusReason);
   return settled(window);
 }
 

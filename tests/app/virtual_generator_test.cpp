@@ -17,6 +17,7 @@
 #include "shell/help_viewer.h"
 #include "support/expected_frame.h"
 #include "support/held_writes_bus.h"
+#include "support/panel_controls.h"
 #include "support/recording_dialogs.h"
 #include "support/writer_deliveries.h"
 #include "widgets/image_widget.h"
@@ -69,13 +70,14 @@ TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
   GeneratorConnection generator(QFile::encodeName(capture).toStdString());
   const std::unique_ptr<TForm1> window =
       buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
+  const PanelControls controls(*window);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Timer3.isActive(); }, 3000));
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "No FGX01 connected.");
 
-  QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+  QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
   QTest::qWait(300);
   EXPECT_TRUE(capturedReports(capture).empty()) << "nothing is sent to a generator not there";
 
@@ -90,10 +92,10 @@ TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window->connectionStatus()->text() == "FGX01 disconnected"; }, 1000))
       << "pulled out: noticed within a second";
-  QTest::mouseClick(window->Image8, Qt::LeftButton);
-  window->Edit7->clear();
-  QTest::keyClicks(window->Edit7, QStringLiteral("4"));
-  QTest::keyClick(window->Edit7, Qt::Key_Return);
+  QTest::mouseClick(controls.Image8, Qt::LeftButton);
+  controls.Edit7->clear();
+  QTest::keyClicks(controls.Edit7, QStringLiteral("4"));
+  QTest::keyClick(controls.Edit7, Qt::Key_Return);
   QTest::qWait(1300);  // the amplitude's deferred apply, which nothing can take
   EXPECT_EQ(capturedReports(capture).size(), 2u);
 
@@ -134,17 +136,18 @@ TEST(VirtualGenerator, UnpluggedForAMomentDuringABurstItIsFoundAgainAndGetsThePa
     GeneratorConnection generator(held, QFile::encodeName(folder.path()).toStdString());
     const std::unique_ptr<TForm1> window =
         buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
+    const PanelControls controls(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
     ASSERT_EQ(generator.link().state(), LinkState::Connected) << c.name;
-    QTest::mouseClick(window->GrSpeedButton12, Qt::LeftButton);
+    QTest::mouseClick(controls.GrSpeedButton12, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(capture).size() >= 2; }, 1000));
     ASSERT_EQ(capturedReports(capture), (std::vector<Bytes>{kSine1k, kSquareLevel})) << c.name;
 
     held.closeGate();
-    QTest::mouseClick(window->GrSpeedButton13, Qt::LeftButton);
-    QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+    QTest::mouseClick(controls.GrSpeedButton13, Qt::LeftButton);
+    QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
     // From here until the marker is gone the event loop runs only what the case lets through.
     touch(unplugged);
     held.openGate();

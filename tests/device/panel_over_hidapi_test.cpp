@@ -20,6 +20,7 @@
 #include "support/expected_frame.h"
 #include "support/fake_hidapi.h"
 #include "support/held_writes_bus.h"
+#include "support/panel_controls.h"
 #include "support/recording_dialogs.h"
 #include "support/writer_deliveries.h"
 
@@ -61,6 +62,7 @@ struct PanelOnHidapi {
     folders.program = folder.path() + "/";
     folders.settings = folder.path() + "/data/Brastel/FGX01";
     window = buildFrontPanel(link, folders, nullptr, &generator.watcher()).window;
+    controls = PanelControls(*window);
     window->show();
     exposed = QTest::qWaitForWindowExposed(window.get());
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
@@ -81,6 +83,7 @@ struct PanelOnHidapi {
   GeneratorConnection generator{held};
   HidLink& link = generator.link();
   std::unique_ptr<TForm1> window;
+  PanelControls controls;
   bool exposed = false;
 };
 
@@ -104,14 +107,14 @@ TEST_F(PanelOverHidapi, PulledOutForAMomentDuringABurstItIsFoundAgainAndGetsTheP
     PanelOnHidapi panel;
     ASSERT_TRUE(panel.exposed) << c.name;
     ASSERT_EQ(panel.link.state(), LinkState::Connected) << c.name;
-    QTest::mouseClick(panel.window->GrSpeedButton12, Qt::LeftButton);
+    QTest::mouseClick(panel.controls.GrSpeedButton12, Qt::LeftButton);
     ASSERT_TRUE(panel.held.waitForWrites(2, std::chrono::seconds(10))) << c.name;
     ASSERT_EQ(takenFrom(0), (std::vector<Bytes>{kOneKilohertzReport, kSquareLevelReport}))
         << c.name;
 
     panel.held.closeGate();
-    QTest::mouseClick(panel.window->GrSpeedButton13, Qt::LeftButton);
-    QTest::mouseClick(panel.window->GrSpeedButton11, Qt::LeftButton);
+    QTest::mouseClick(panel.controls.GrSpeedButton13, Qt::LeftButton);
+    QTest::mouseClick(panel.controls.GrSpeedButton11, Qt::LeftButton);
     // From here until it is back the event loop runs only what the case lets through.
     fake_hidapi::unplug(kNode);
     panel.held.openGate();

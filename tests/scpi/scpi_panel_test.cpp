@@ -187,11 +187,11 @@ TEST_F(ScpiPanelTest, TheAssemblyHandsBackTheServiceItBuilt) {
 TEST_F(ScpiPanelTest, ThePanelShowsWhatWasSet) {
   startWithServer();
   send("APPL:SQU 2 KHZ,4,-1");
-  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton12->isChecked());
   EXPECT_EQ(state().rangeCode, 6);
   EXPECT_EQ(state().frequencySetting, 2000);
   EXPECT_EQ(state().amplitudeSetting, 4);
-  EXPECT_EQ(window->Image5->lastText().trimmed(), "2000.0 Hz");
+  EXPECT_EQ(controls.Image5->lastText().trimmed(), "2000.0 Hz");
   // -1 V is offset code 76, which the panel holds: (76 - 127) x 2.5 / 127 = -1.0039 V.
   EXPECT_EQ(ask("APPL?"), "\"SQU +2.00000000E+03,+4.0000E+00,-1.0039E+00\"");
   EXPECT_EQ(ask("FREQ?;VOLT?;OUTP?"), "+2.00000000E+03;+4.0000E+00;1");
@@ -234,9 +234,9 @@ TEST_F(ScpiPanelTest, ResetAndPresets) {
 TEST_F(ScpiPanelTest, ALogarithmicSweepDownIsWhatThePanelWouldSend) {
   startWithServer();
   send("FREQ:STAR 10000;STOP 1000;:SWE:TIME 10;SPAC LOG;STAT ON");
-  EXPECT_TRUE(window->Log->isChecked());
+  EXPECT_TRUE(controls.Log->isChecked());
   EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
-  EXPECT_TRUE(window->GrSpeedButton14->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton14->isChecked());
   EXPECT_EQ(state().sweepStartFrequency, 10000);
   EXPECT_EQ(state().sweepStopFrequency, 1000);
   EXPECT_EQ(state().sweepTime, 10);
@@ -248,11 +248,11 @@ TEST_F(ScpiPanelTest, ALogarithmicSweepDownIsWhatThePanelWouldSend) {
   // The same sweep by hand, from the start values.
   send("*RST");
   bus.writes.clear();
-  window->Edit3->setText("10000");
-  window->Edit4->setText("1000");
-  window->Edit9->setText("10");
-  click(window->Log);
-  click(window->GrSpeedButton14);
+  controls.Edit3->setText("10000");
+  controls.Edit4->setText("1000");
+  controls.Edit9->setText("10");
+  click(controls.Log);
+  click(controls.GrSpeedButton14);
   const std::vector<Bytes> byHand = reports();
   ASSERT_GE(byHand.size(), 2u);
   EXPECT_EQ(std::vector<Bytes>(overScpi.end() - 2, overScpi.end()),

@@ -14,17 +14,19 @@ namespace fgx01 {
 
 namespace {
 
-using RowButton = QToolButton* TForm1::*;
+using RowButton = QToolButton* PanelControls::*;
 
 constexpr RowButton kRowButtons[] = {
-    &TForm1::GrSpeedButton3,  &TForm1::GrSpeedButton4,  &TForm1::GrSpeedButton5,
-    &TForm1::GrSpeedButton6,  &TForm1::GrSpeedButton7,  &TForm1::GrSpeedButton8,
-    &TForm1::GrSpeedButton9,  &TForm1::GrSpeedButton10, &TForm1::GrSpeedButton11,
-    &TForm1::GrSpeedButton12, &TForm1::GrSpeedButton13, &TForm1::GrSpeedButton14};
-constexpr RowButton kRangeButtonsInRow[] = {&TForm1::GrSpeedButton3, &TForm1::GrSpeedButton4,
-                                            &TForm1::GrSpeedButton5, &TForm1::GrSpeedButton6,
-                                            &TForm1::GrSpeedButton7, &TForm1::GrSpeedButton8,
-                                            &TForm1::GrSpeedButton9, &TForm1::GrSpeedButton10};
+    &PanelControls::GrSpeedButton3,  &PanelControls::GrSpeedButton4,
+    &PanelControls::GrSpeedButton5,  &PanelControls::GrSpeedButton6,
+    &PanelControls::GrSpeedButton7,  &PanelControls::GrSpeedButton8,
+    &PanelControls::GrSpeedButton9,  &PanelControls::GrSpeedButton10,
+    &PanelControls::GrSpeedButton11, &PanelControls::GrSpeedButton12,
+    &PanelControls::GrSpeedButton13, &PanelControls::GrSpeedButton14};
+constexpr RowButton kRangeButtonsInRow[] = {
+    &PanelControls::GrSpeedButton3, &PanelControls::GrSpeedButton4, &PanelControls::GrSpeedButton5,
+    &PanelControls::GrSpeedButton6, &PanelControls::GrSpeedButton7, &PanelControls::GrSpeedButton8,
+    &PanelControls::GrSpeedButton9, &PanelControls::GrSpeedButton10};
 
 QAccessibleInterface* accessibleOf(QObject* object) {
   QAccessibleInterface* found = QAccessible::queryAccessibleInterface(object);
@@ -55,6 +57,7 @@ class AccessibleActionTest : public ::testing::Test {
     folders.program = folder.path() + "/";
     folders.settings = folder.path() + "/data/Brastel/FGX01";
     const std::unique_ptr<TForm1> window = buildFrontPanel(link, folders).window;
+    const PanelControls controls(*window);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
@@ -62,15 +65,13 @@ class AccessibleActionTest : public ::testing::Test {
     std::vector<PanelAfterStep> after;
     for (RowButton step : steps) {
       bus.writes.clear();
-      act(window.get()->*step);
-      PanelAfterStep shown{{}, {}, window->Edit3->isEnabled(), window->Image5->lastText()};
+      act(controls.*step);
+      PanelAfterStep shown{{}, {}, controls.Edit3->isEnabled(), controls.Image5->lastText()};
       for (const auto& write : bus.writes) shown.reports.push_back(write.bytes);
-      for (RowButton button : kRowButtons)
-        shown.pressed.push_back((window.get()->*button)->isChecked());
+      for (RowButton button : kRowButtons) shown.pressed.push_back((controls.*button)->isChecked());
       after.push_back(shown);
       int rangesPressed = 0;
-      for (RowButton range : kRangeButtonsInRow)
-        rangesPressed += (window.get()->*range)->isChecked();
+      for (RowButton range : kRangeButtonsInRow) rangesPressed += (controls.*range)->isChecked();
       EXPECT_EQ(rangesPressed, 1);
     }
     window->close();
@@ -82,16 +83,20 @@ class AccessibleActionTest : public ::testing::Test {
 
 TEST_F(AccessibleActionTest, EveryActionOfARowButtonDoesWhatAClickDoes) {
   const std::vector<std::vector<RowButton>> sequences = {
-      {&TForm1::GrSpeedButton11},
-      {&TForm1::GrSpeedButton11, &TForm1::GrSpeedButton11},
-      {&TForm1::GrSpeedButton12},
-      {&TForm1::GrSpeedButton11, &TForm1::GrSpeedButton3},
-      {&TForm1::GrSpeedButton11, &TForm1::GrSpeedButton3, &TForm1::GrSpeedButton12},
-      {&TForm1::GrSpeedButton13, &TForm1::GrSpeedButton3, &TForm1::GrSpeedButton4,
-       &TForm1::GrSpeedButton6, &TForm1::GrSpeedButton6},
-      {&TForm1::GrSpeedButton14},
-      {&TForm1::GrSpeedButton13, &TForm1::GrSpeedButton14, &TForm1::GrSpeedButton14},
-      {&TForm1::GrSpeedButton11, &TForm1::GrSpeedButton14, &TForm1::GrSpeedButton12},
+      {&PanelControls::GrSpeedButton11},
+      {&PanelControls::GrSpeedButton11, &PanelControls::GrSpeedButton11},
+      {&PanelControls::GrSpeedButton12},
+      {&PanelControls::GrSpeedButton11, &PanelControls::GrSpeedButton3},
+      {&PanelControls::GrSpeedButton11, &PanelControls::GrSpeedButton3,
+       &PanelControls::GrSpeedButton12},
+      {&PanelControls::GrSpeedButton13, &PanelControls::GrSpeedButton3,
+       &PanelControls::GrSpeedButton4, &PanelControls::GrSpeedButton6,
+       &PanelControls::GrSpeedButton6},
+      {&PanelControls::GrSpeedButton14},
+      {&PanelControls::GrSpeedButton13, &PanelControls::GrSpeedButton14,
+       &PanelControls::GrSpeedButton14},
+      {&PanelControls::GrSpeedButton11, &PanelControls::GrSpeedButton14,
+       &PanelControls::GrSpeedButton12},
   };
   for (const QString& action :
        {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
@@ -119,7 +124,7 @@ using AccessiblePanelTest = FrontPanelTest;
 TEST_F(AccessiblePanelTest, RowButtonsReadAsRadioButtonsThatFollowThePanel) {
   startConnected();
   for (RowButton row : kRowButtons) {
-    QToolButton* button = window.get()->*row;
+    QToolButton* button = controls.*row;
     QAccessibleInterface* accessible = accessibleOf(button);
     EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << button->text().toStdString();
     EXPECT_EQ(accessible->text(QAccessible::Name), button->accessibleName());
@@ -127,28 +132,28 @@ TEST_F(AccessiblePanelTest, RowButtonsReadAsRadioButtonsThatFollowThePanel) {
     EXPECT_TRUE(accessible->state().checkable);
     EXPECT_EQ(accessible->state().checked, button->isChecked()) << button->text().toStdString();
   }
-  EXPECT_EQ(accessibleOf(window->GrSpeedButton11)->text(QAccessible::Name), "Sine");
-  EXPECT_EQ(accessibleOf(window->GrSpeedButton3)->text(QAccessible::Name), "1 MHz range");
+  EXPECT_EQ(accessibleOf(controls.GrSpeedButton11)->text(QAccessible::Name), "Sine");
+  EXPECT_EQ(accessibleOf(controls.GrSpeedButton3)->text(QAccessible::Name), "1 MHz range");
 
-  click(window->GrSpeedButton11);
-  click(window->GrSpeedButton3);
-  EXPECT_TRUE(accessibleOf(window->GrSpeedButton11)->state().checked);
-  EXPECT_TRUE(accessibleOf(window->GrSpeedButton3)->state().checked);
-  EXPECT_FALSE(accessibleOf(window->GrSpeedButton6)->state().checked);
+  click(controls.GrSpeedButton11);
+  click(controls.GrSpeedButton3);
+  EXPECT_TRUE(accessibleOf(controls.GrSpeedButton11)->state().checked);
+  EXPECT_TRUE(accessibleOf(controls.GrSpeedButton3)->state().checked);
+  EXPECT_FALSE(accessibleOf(controls.GrSpeedButton6)->state().checked);
 }
 
 // The 1 MHz range is disabled while the square wave is on: its action is gone and does nothing.
 TEST_F(AccessiblePanelTest, ADisabledRowButtonsActionSendsNothing) {
   startConnected();
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton12);
   bus.writes.clear();
-  QAccessibleActionInterface* actions = accessibleOf(window->GrSpeedButton3)->actionInterface();
+  QAccessibleActionInterface* actions = accessibleOf(controls.GrSpeedButton3)->actionInterface();
   EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   actions->doAction(QAccessibleActionInterface::pressAction());
   actions->doAction(QAccessibleActionInterface::toggleAction());
   EXPECT_TRUE(reports().empty());
-  EXPECT_FALSE(window->GrSpeedButton3->isChecked());
-  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton3->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton12->isChecked());
 }
 
 QString accessibleReadoutText(QWidget* readout) {
@@ -159,15 +164,15 @@ QString accessibleReadoutText(QWidget* readout) {
 
 TEST_F(AccessiblePanelTest, ReadoutsAreTextWithTheirShownValue) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   const struct {
     ImageWidget* readout;
     const char* name;
     const char* value;
-  } cases[] = {{window->Image5, "Frequency", "1000.00 Hz"},
-               {window->Image8, "Amplitude", "5.00 Vpp"},
-               {window->Image7, "Offset", "0.00 V"},
-               {window->Image2, "RMS amplitude", "1.77 V RMS"}};
+  } cases[] = {{controls.Image5, "Frequency", "1000.00 Hz"},
+               {controls.Image8, "Amplitude", "5.00 Vpp"},
+               {controls.Image7, "Offset", "0.00 V"},
+               {controls.Image2, "RMS amplitude", "1.77 V RMS"}};
   for (const auto& c : cases) {
     QAccessibleInterface* readout = accessibleOf(c.readout);
     EXPECT_EQ(readout->role(), QAccessible::StaticText) << c.name;
@@ -175,11 +180,11 @@ TEST_F(AccessiblePanelTest, ReadoutsAreTextWithTheirShownValue) {
     EXPECT_EQ(accessibleReadoutText(c.readout), c.value);
     EXPECT_EQ(readout->text(QAccessible::Value), c.value);
   }
-  click(window->GrSpeedButton3);
-  EXPECT_EQ(accessibleReadoutText(window->Image5), "1000.00 kHz");
+  click(controls.GrSpeedButton3);
+  EXPECT_EQ(accessibleReadoutText(controls.Image5), "1000.00 kHz");
   // The preview is a picture, not a readout.
-  EXPECT_EQ(accessibleOf(window->Image6)->textInterface(), nullptr);
-  EXPECT_NE(accessibleOf(window->Image6)->role(), QAccessible::StaticText);
+  EXPECT_EQ(accessibleOf(controls.Image6)->textInterface(), nullptr);
+  EXPECT_NE(accessibleOf(controls.Image6)->role(), QAccessible::StaticText);
 }
 
 TEST_F(AccessiblePanelTest, AReadoutsPressOpensItsEntryAsAClickDoes) {
@@ -188,9 +193,9 @@ TEST_F(AccessiblePanelTest, AReadoutsPressOpensItsEntryAsAClickDoes) {
     ImageWidget* readout;
     QLineEdit* entry;
     const char* text;
-  } cases[] = {{window->Image5, window->Edit1, "1000"},
-               {window->Image8, window->Edit7, "5.00"},
-               {window->Image7, window->Edit6, "0.00"}};
+  } cases[] = {{controls.Image5, controls.Edit1, "1000"},
+               {controls.Image8, controls.Edit7, "5.00"},
+               {controls.Image7, controls.Edit6, "0.00"}};
   for (const auto& c : cases) {
     ASSERT_FALSE(c.entry->isVisible());
     QAccessibleActionInterface* actions = accessibleOf(c.readout)->actionInterface();
@@ -204,7 +209,7 @@ TEST_F(AccessiblePanelTest, AReadoutsPressOpensItsEntryAsAClickDoes) {
 
 TEST_F(AccessiblePanelTest, SlidersReadAndTakeHertzAndVolts) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   const auto value = [](QSlider* slider) {
     QAccessibleValueInterface* reading = accessibleOf(slider)->valueInterface();
     EXPECT_NE(reading, nullptr);
@@ -214,9 +219,9 @@ TEST_F(AccessiblePanelTest, SlidersReadAndTakeHertzAndVolts) {
     QSlider* slider;
     double current, minimum, maximum;
     const char* text;
-  } start[] = {{window->TrackBar4, 1000, 100, 1000, "1000.00 Hz"},
-               {window->TrackBar7, 5, 0.2, 10, "5.00 Vpp"},
-               {window->TrackBar6, 0, -2.5, 2.5, "0.00 V"}};
+  } start[] = {{controls.TrackBar4, 1000, 100, 1000, "1000.00 Hz"},
+               {controls.TrackBar7, 5, 0.2, 10, "5.00 Vpp"},
+               {controls.TrackBar6, 0, -2.5, 2.5, "0.00 V"}};
   for (const auto& c : start) {
     EXPECT_DOUBLE_EQ(value(c.slider)->currentValue().toDouble(), c.current) << c.text;
     EXPECT_DOUBLE_EQ(value(c.slider)->minimumValue().toDouble(), c.minimum) << c.text;
@@ -225,31 +230,32 @@ TEST_F(AccessiblePanelTest, SlidersReadAndTakeHertzAndVolts) {
   }
 
   // The amplitude slider's position 20 is 8 V; the offset slider's top, code 254, is 2.5 V.
-  window->TrackBar7->setValue(20);
-  EXPECT_DOUBLE_EQ(value(window->TrackBar7)->currentValue().toDouble(), 8.0);
-  EXPECT_EQ(accessibleOf(window->TrackBar7)->text(QAccessible::Value), "8.00 Vpp");
-  window->TrackBar6->setValue(1);
-  EXPECT_DOUBLE_EQ(value(window->TrackBar6)->currentValue().toDouble(), 2.5);
+  controls.TrackBar7->setValue(20);
+  EXPECT_DOUBLE_EQ(value(controls.TrackBar7)->currentValue().toDouble(), 8.0);
+  EXPECT_EQ(accessibleOf(controls.TrackBar7)->text(QAccessible::Value), "8.00 Vpp");
+  controls.TrackBar6->setValue(1);
+  EXPECT_DOUBLE_EQ(value(controls.TrackBar6)->currentValue().toDouble(), 2.5);
 
   // In the 1 MHz range the frequency slider spans 100 kHz to 1 MHz in steps of 10 kHz.
-  click(window->GrSpeedButton3);
-  EXPECT_DOUBLE_EQ(value(window->TrackBar4)->currentValue().toDouble(), 1e6);
-  EXPECT_DOUBLE_EQ(value(window->TrackBar4)->minimumValue().toDouble(), 1e5);
-  EXPECT_DOUBLE_EQ(value(window->TrackBar4)->minimumStepSize().toDouble(), 1e4);
+  click(controls.GrSpeedButton3);
+  EXPECT_DOUBLE_EQ(value(controls.TrackBar4)->currentValue().toDouble(), 1e6);
+  EXPECT_DOUBLE_EQ(value(controls.TrackBar4)->minimumValue().toDouble(), 1e5);
+  EXPECT_DOUBLE_EQ(value(controls.TrackBar4)->minimumStepSize().toDouble(), 1e4);
 
   // A value set from outside moves the slider as a drag does.
   const struct {
     QSlider* slider;
     double value;
     int position;
-  } set[] = {
-      {window->TrackBar4, 550e3, 45}, {window->TrackBar7, 3.0, 70}, {window->TrackBar6, -2.5, 255}};
+  } set[] = {{controls.TrackBar4, 550e3, 45},
+             {controls.TrackBar7, 3.0, 70},
+             {controls.TrackBar6, -2.5, 255}};
   for (const auto& c : set) {
     value(c.slider)->setCurrentValue(c.value);
     EXPECT_EQ(c.slider->value(), c.position) << c.value;
     EXPECT_DOUBLE_EQ(value(c.slider)->currentValue().toDouble(), c.value);
   }
-  EXPECT_EQ(accessibleReadoutText(window->Image5), "550.00 kHz");
+  EXPECT_EQ(accessibleReadoutText(controls.Image5), "550.00 kHz");
 }
 
 TEST_F(AccessiblePanelTest, NamesHaveNoBlanksAtTheirEndsAndTheApplyButtonsSayWhatTheyApply) {
@@ -283,10 +289,10 @@ TEST_F(AccessiblePanelTest, NamesHaveNoBlanksAtTheirEndsAndTheApplyButtonsSayWha
 // reads and acts as every other item of the menu does.
 TEST_F(AccessiblePanelTest, TheFirstSkinItemIsReadWithoutItsBlankAndActsAsAClickDoes) {
   startConnected();
-  QAction* first = window->SkinItems[0];
+  QAction* first = controls.SkinItems[0];
   EXPECT_EQ(first->text(), "&1: Dark gray ");
   QAccessibleInterface* menu = accessibleOf(namedControl<QMenu>(*window, "Skins"));
-  ASSERT_EQ(menu->childCount(), static_cast<int>(window->SkinItems.size()));
+  ASSERT_EQ(menu->childCount(), static_cast<int>(controls.SkinItems.size()));
   QAccessibleInterface* item = menu->child(0);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->object(), first);
@@ -296,7 +302,7 @@ TEST_F(AccessiblePanelTest, TheFirstSkinItemIsReadWithoutItsBlankAndActsAsAClick
   EXPECT_EQ(item->role(), QAccessible::MenuItem);
   EXPECT_EQ(menu->child(1)->text(QAccessible::Name), "2: Dark brown");
 
-  window->SkinItems[2]->trigger();
+  controls.SkinItems[2]->trigger();
   ASSERT_EQ(window->skinNumber(), 3);
   EXPECT_TRUE(item->state().checkable);
   EXPECT_FALSE(item->state().checked);

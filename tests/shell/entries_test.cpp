@@ -33,19 +33,19 @@ class FrequencyEntry : public FrontPanelTest,
 TEST_P(FrequencyEntry, InTheOneKilohertzRange) {
   const FrequencyCase& c = GetParam();
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
-  click(window->Image5);
-  ASSERT_FALSE(window->Edit1->isHidden());
-  EXPECT_TRUE(window->Image5->isHidden());
-  EXPECT_EQ(window->Edit1->text(), "1000");
+  click(controls.Image5);
+  ASSERT_FALSE(controls.Edit1->isHidden());
+  EXPECT_TRUE(controls.Image5->isHidden());
+  EXPECT_EQ(controls.Edit1->text(), "1000");
   EXPECT_EQ(namedControl<QLineEdit>(*window, "Edit5")->text(), " Hz       ");
-  type(window->Edit1, QString::fromLatin1(c.typed));
-  EXPECT_TRUE(window->Edit1->isHidden());
+  type(controls.Edit1, QString::fromLatin1(c.typed));
+  EXPECT_TRUE(controls.Edit1->isHidden());
   EXPECT_TRUE(namedControl<QLineEdit>(*window, "Edit5")->isHidden());
-  EXPECT_FALSE(window->Image5->isHidden());
+  EXPECT_FALSE(controls.Image5->isHidden());
   EXPECT_EQ(state().frequencySetting, c.frequency);
-  EXPECT_EQ(window->TrackBar4->value(), c.slider);
+  EXPECT_EQ(controls.TrackBar4->value(), c.slider);
   EXPECT_EQ(bus.writes.size(), c.accepted ? 2u : 0u) << "an accepted value applies at once";
 }
 
@@ -62,22 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EntriesTest, FrequencyInTheOneMegahertzRangeIsInKilohertz) {
   startConnected();
-  click(window->GrSpeedButton11);
-  click(window->GrSpeedButton3);
-  click(window->Image5);
-  type(window->Edit1, "250");
+  click(controls.GrSpeedButton11);
+  click(controls.GrSpeedButton3);
+  click(controls.Image5);
+  type(controls.Edit1, "250");
   EXPECT_EQ(state().frequencySetting, 250);
-  EXPECT_EQ(window->Image5->lastText(), "250.00 kHz       ");
-  click(window->Image5);
-  type(window->Edit1, "1000000");
+  EXPECT_EQ(controls.Image5->lastText(), "250.00 kHz       ");
+  click(controls.Image5);
+  type(controls.Edit1, "1000000");
   EXPECT_EQ(state().frequencySetting, 250);
 }
 
 TEST_F(EntriesTest, FrequencyReadoutCannotBeClickedInSweepMode) {
   startConnected();
-  click(window->GrSpeedButton14);
-  click(window->Image5);
-  EXPECT_TRUE(window->Edit1->isHidden());
+  click(controls.GrSpeedButton14);
+  click(controls.Image5);
+  EXPECT_TRUE(controls.Edit1->isHidden());
 }
 
 struct AmplitudeCase {
@@ -97,15 +97,15 @@ class AmplitudeEntry : public FrontPanelTest,
 TEST_P(AmplitudeEntry, ClampedAndTheSliderFollows) {
   const AmplitudeCase& c = GetParam();
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
-  click(window->Image8);
-  EXPECT_EQ(window->Edit7->text(), "5.00");
-  type(window->Edit7, QString::fromLatin1(c.typed));
-  EXPECT_TRUE(window->Edit7->isHidden());
+  click(controls.Image8);
+  EXPECT_EQ(controls.Edit7->text(), "5.00");
+  type(controls.Edit7, QString::fromLatin1(c.typed));
+  EXPECT_TRUE(controls.Edit7->isHidden());
   EXPECT_EQ(state().amplitudeSetting, c.amplitude);
-  EXPECT_EQ(window->TrackBar7->value(), c.slider);
-  EXPECT_EQ(window->Image8->lastText(), c.readout);
+  EXPECT_EQ(controls.TrackBar7->value(), c.slider);
+  EXPECT_EQ(controls.Image8->lastText(), c.readout);
   EXPECT_TRUE(bus.writes.empty()) << "the amplitude applies a second later";
   ASSERT_TRUE(QTest::qWaitFor([this] { return !bus.writes.empty(); }, 1500));
   EXPECT_EQ(bus.writes.size(), 1u);
@@ -118,19 +118,19 @@ INSTANTIATE_TEST_SUITE_P(Table, AmplitudeEntry,
 
 TEST_F(EntriesTest, RmsEntrySetsThePeakToPeakAmplitude) {
   startConnected();
-  click(window->GrSpeedButton11);
-  click(window->Image2);
-  EXPECT_EQ(window->Edit8->text(), "1.77");
-  type(window->Edit8, "1");
+  click(controls.GrSpeedButton11);
+  click(controls.Image2);
+  EXPECT_EQ(controls.Edit8->text(), "1.77");
+  type(controls.Edit8, "1");
   EXPECT_NEAR(state().amplitudeSetting, 2.8284271247461903, 1e-12);
-  EXPECT_EQ(window->Image8->lastText(), "2.83  ");
-  EXPECT_EQ(window->Image2->lastText(), "1.00");
-  EXPECT_EQ(window->TrackBar7->value(), 72);
+  EXPECT_EQ(controls.Image8->lastText(), "2.83  ");
+  EXPECT_EQ(controls.Image2->lastText(), "1.00");
+  EXPECT_EQ(controls.TrackBar7->value(), 72);
 
-  click(window->Image2);
-  type(window->Edit8, "5");
+  click(controls.Image2);
+  type(controls.Edit8, "5");
   EXPECT_EQ(state().amplitudeSetting, 10);
-  EXPECT_EQ(window->Image2->lastText(), "3.54");
+  EXPECT_EQ(controls.Image2->lastText(), "3.54");
 }
 
 struct OffsetCase {
@@ -149,11 +149,11 @@ class OffsetEntry : public FrontPanelTest, public ::testing::WithParamInterface<
 TEST_P(OffsetEntry, ClampedRoundedAndTheSliderFollows) {
   const OffsetCase& c = GetParam();
   startConnected();
-  click(window->Image7);
-  type(window->Edit6, QString::fromLatin1(c.typed));
+  click(controls.Image7);
+  type(controls.Edit6, QString::fromLatin1(c.typed));
   EXPECT_EQ(state().offsetCode, c.code);
-  EXPECT_EQ(window->TrackBar6->value(), c.slider);
-  EXPECT_EQ(window->Image7->lastText(), c.readout);
+  EXPECT_EQ(controls.TrackBar6->value(), c.slider);
+  EXPECT_EQ(controls.Image7->lastText(), c.readout);
   EXPECT_TRUE(state().levelChanged);
 }
 
@@ -165,19 +165,19 @@ INSTANTIATE_TEST_SUITE_P(Table, OffsetEntry,
 
 TEST_F(EntriesTest, OffsetEditorAtTheTopShowsTheUnlimitedValue) {
   startConnected();
-  window->TrackBar6->setValue(0);
-  click(window->Image7);
-  EXPECT_EQ(window->Edit6->text(), "2.52");
+  controls.TrackBar6->setValue(0);
+  click(controls.Image7);
+  EXPECT_EQ(controls.Edit6->text(), "2.52");
 }
 
 TEST_F(EntriesTest, UnreadableAmplitudeKeepsTheValueButStillSchedulesTheApply) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
-  click(window->Image8);
-  type(window->Edit7, "abc");
+  click(controls.Image8);
+  type(controls.Edit7, "abc");
   EXPECT_EQ(state().amplitudeSetting, 5);
-  EXPECT_TRUE(window->Edit7->isHidden());
+  EXPECT_TRUE(controls.Edit7->isHidden());
   EXPECT_TRUE(window->engine().Timer8().isActive());
 }
 
@@ -185,16 +185,17 @@ TEST_F(EntriesTest, UnreadableAmplitudeKeepsTheValueButStillSchedulesTheApply) {
 // while nothing has changed (Sine at 1 kHz, 5 Vpp, 0 V).
 struct ReadoutEntry {
   const char* name;
-  ImageWidget* TForm1::*readout;
-  QLineEdit* TForm1::*edit;
+  ImageWidget* PanelControls::*readout;
+  QLineEdit* PanelControls::*edit;
   const char* readoutText;
 };
 
-const ReadoutEntry kFrequencyEntry{"Frequency", &TForm1::Image5, &TForm1::Edit1,
+const ReadoutEntry kFrequencyEntry{"Frequency", &PanelControls::Image5, &PanelControls::Edit1,
                                    "1000.00 Hz       "};
-const ReadoutEntry kAmplitudeEntry{"Amplitude", &TForm1::Image8, &TForm1::Edit7, "5.00  "};
-const ReadoutEntry kOffsetEntry{"Offset", &TForm1::Image7, &TForm1::Edit6, "0.00  "};
-const ReadoutEntry kRmsEntry{"Rms", &TForm1::Image2, &TForm1::Edit8, "1.77"};
+const ReadoutEntry kAmplitudeEntry{"Amplitude", &PanelControls::Image8, &PanelControls::Edit7,
+                                   "5.00  "};
+const ReadoutEntry kOffsetEntry{"Offset", &PanelControls::Image7, &PanelControls::Edit6, "0.00  "};
+const ReadoutEntry kRmsEntry{"Rms", &PanelControls::Image2, &PanelControls::Edit8, "1.77"};
 
 // A window with the keyboard focus, Sine on at 1 kHz, and nothing sent since.
 class EntryRules : public FrontPanelTest {
@@ -203,14 +204,14 @@ class EntryRules : public FrontPanelTest {
     startConnected();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    click(window->GrSpeedButton11);
+    click(controls.GrSpeedButton11);
     bus.writes.clear();
   }
 
   // Opens the entry and types text without Enter; the offset entry gets the focus by a click.
   QLineEdit* openAndType(const ReadoutEntry& entry, const QString& text) {
-    click(window.get()->*entry.readout);
-    QLineEdit* edit = window.get()->*entry.edit;
+    click(controls.*entry.readout);
+    QLineEdit* edit = controls.*entry.edit;
     if (!edit->hasFocus()) click(edit);
     edit->clear();
     QTest::keyClicks(edit, text);
@@ -220,8 +221,8 @@ class EntryRules : public FrontPanelTest {
   // The entry is closed, its readout shows what it showed, and nothing was stored or is due.
   void expectCancelled(const ReadoutEntry& entry, QLineEdit* edit) {
     EXPECT_TRUE(edit->isHidden()) << entry.name;
-    EXPECT_FALSE((window.get()->*entry.readout)->isHidden()) << entry.name;
-    EXPECT_EQ((window.get()->*entry.readout)->lastText(), entry.readoutText) << entry.name;
+    EXPECT_FALSE((controls.*entry.readout)->isHidden()) << entry.name;
+    EXPECT_EQ((controls.*entry.readout)->lastText(), entry.readoutText) << entry.name;
     EXPECT_EQ(state().frequencySetting, 1000);
     EXPECT_EQ(state().amplitudeSetting, 5);
     EXPECT_EQ(state().offsetCode, 127);
@@ -301,9 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EntryRules, AButtonPressedBesideAnOpenEntryGoesWithTheValueOnShow) {
   startActive();
   QLineEdit* edit = openAndType(kFrequencyEntry, "999");
-  click(window->GrSpeedButton13);
+  click(controls.GrSpeedButton13);
   EXPECT_TRUE(edit->isHidden());
-  EXPECT_EQ(window->Image5->lastText(), "1000.00 Hz       ");
+  EXPECT_EQ(controls.Image5->lastText(), "1000.00 Hz       ");
   EXPECT_EQ(state().frequencySetting, 1000);
   ASSERT_FALSE(bus.writes.empty());
   EXPECT_EQ(reports().front(), kOneKilohertz);
@@ -312,7 +313,7 @@ TEST_F(EntryRules, AButtonPressedBesideAnOpenEntryGoesWithTheValueOnShow) {
 struct NoticeCase {
   const char* name;
   ReadoutEntry entry;
-  QToolButton* TForm1::*range;  // pressed first, or null for "1kHz"
+  QToolButton* PanelControls::*range;  // pressed first, or null for "1kHz"
   const char* typed;
   const char* notice;  // empty: taken as typed, nothing to tell
 };
@@ -326,7 +327,7 @@ class EntryNotice : public EntryRules, public ::testing::WithParamInterface<Noti
 TEST_P(EntryNotice, SaysWhyInTheStatusBarAndToScreenReaders) {
   const NoticeCase& c = GetParam();
   startActive();
-  if (c.range != nullptr) click(window.get()->*c.range);
+  if (c.range != nullptr) click(controls.*c.range);
   QLineEdit* edit = openAndType(c.entry, QString::fromUtf8(c.typed));
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_TRUE(edit->isHidden());
@@ -343,8 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "5000 Hz is outside the 1 kHz range (100\u20131000 Hz)"},
                       NoticeCase{"FrequencyBelow", kFrequencyEntry, nullptr, "99.99",
                                  "99.99 Hz is outside the 1 kHz range (100\u20131000 Hz)"},
-                      NoticeCase{"FrequencyInKilohertz", kFrequencyEntry, &TForm1::GrSpeedButton3,
-                                 "2000", "2000 kHz is outside the 1 MHz range (100\u20131000 kHz)"},
+                      NoticeCase{"FrequencyInKilohertz", kFrequencyEntry,
+                                 &PanelControls::GrSpeedButton3, "2000",
+                                 "2000 kHz is outside the 1 MHz range (100\u20131000 kHz)"},
                       NoticeCase{"FrequencyNotANumber", kFrequencyEntry, nullptr, "abc",
                                  "\"abc\" is not a number: the frequency stays 1000.00 Hz"},
                       NoticeCase{"FrequencyTaken", kFrequencyEntry, nullptr, "550", ""},
@@ -375,7 +377,7 @@ TEST_F(EntryRules, ANoticeGoesWhenTheNextEntryOpens) {
   QLineEdit* edit = openAndType(kAmplitudeEntry, "25");
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_FALSE(window->statusNotice()->notice().isEmpty());
-  click(window->Image5);
+  click(controls.Image5);
   EXPECT_TRUE(window->statusNotice()->notice().isEmpty());
 }
 
@@ -397,15 +399,15 @@ class SweepFields : public FrontPanelTest, public ::testing::WithParamInterface<
 TEST_P(SweepFields, ReadLimitedAndWrittenBack) {
   const SweepFieldsCase& c = GetParam();
   startConnected();
-  click(window->GrSpeedButton14);
-  window->Edit3->setText(QString::fromLatin1(c.start));
-  window->Edit4->setText(QString::fromLatin1(c.stop));
-  window->Edit9->clear();
-  QTest::keyClicks(window->Edit9, QString::fromLatin1(c.time));
-  QTest::keyClick(window->Edit9, Qt::Key_Return);
-  EXPECT_EQ(window->Edit3->text(), c.startAfter);
-  EXPECT_EQ(window->Edit4->text(), c.stopAfter);
-  EXPECT_EQ(window->Edit9->text(), c.timeAfter);
+  click(controls.GrSpeedButton14);
+  controls.Edit3->setText(QString::fromLatin1(c.start));
+  controls.Edit4->setText(QString::fromLatin1(c.stop));
+  controls.Edit9->clear();
+  QTest::keyClicks(controls.Edit9, QString::fromLatin1(c.time));
+  QTest::keyClick(controls.Edit9, Qt::Key_Return);
+  EXPECT_EQ(controls.Edit3->text(), c.startAfter);
+  EXPECT_EQ(controls.Edit4->text(), c.stopAfter);
+  EXPECT_EQ(controls.Edit9->text(), c.timeAfter);
   EXPECT_EQ(state().sweepStartFrequency, QString(c.startAfter).toDouble());
   EXPECT_EQ(state().sweepStopFrequency, QString(c.stopAfter).toDouble());
   EXPECT_EQ(state().sweepTime, QString(c.timeAfter).toDouble());

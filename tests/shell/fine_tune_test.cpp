@@ -9,7 +9,7 @@ class FineTuneTest : public FrontPanelTest {
  protected:
   // Moves the offset slider and lets the deferred apply send its level packet.
   void setOffsetCode(int code) {
-    window->TrackBar6->setValue(255 - code);
+    controls.TrackBar6->setValue(255 - code);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->engine().Timer8().isActive(); }, 2000));
     bus.writes.clear();
   }
@@ -17,7 +17,7 @@ class FineTuneTest : public FrontPanelTest {
 
 TEST_F(FineTuneTest, OpensModelessAtItsPlace) {
   startConnected();
-  window->FineTune->trigger();
+  controls.FineTune->trigger();
   TForm8& fineTune = window->fineTune();
   EXPECT_TRUE(fineTune.isVisible());
   EXPECT_FALSE(fineTune.isModal());
@@ -34,13 +34,13 @@ TEST_F(FineTuneTest, OpensModelessAtItsPlace) {
                                "Offset range size", "-5%", "+5%"}) {
     EXPECT_TRUE(captions.contains(expected)) << expected;
   }
-  window->FineTune->trigger();
+  controls.FineTune->trigger();
   EXPECT_TRUE(fineTune.isVisible()) << "opening it again only brings it forward";
 }
 
 TEST_F(FineTuneTest, OffsetApplyChangesTheNextLevelPacketAtOnce) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   setOffsetCode(255);
   TForm8& fineTune = window->fineTune();
   struct Step {
@@ -63,12 +63,12 @@ TEST_F(FineTuneTest, OffsetApplyChangesTheNextLevelPacketAtOnce) {
 
 TEST_F(FineTuneTest, SquareGainWhileSineLeavesTheAmplitudeUntilSquareIsChosen) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
   window->fineTune().sTrackBar1->setValue(0);
   click(window->fineTune().sButton1);
   EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 0, 1, 1)}));
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton12);
   // 5 V x 0.90 x 25.5 = 114.75.
   ASSERT_EQ(bus.writes.size(), 3u);
   EXPECT_EQ(reports()[2], levelReport(127, 115, 0, 1, 2));
@@ -76,9 +76,9 @@ TEST_F(FineTuneTest, SquareGainWhileSineLeavesTheAmplitudeUntilSquareIsChosen) {
 
 TEST_F(FineTuneTest, CloseWithUnappliedMovesChangesNothing) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
-  window->FineTune->trigger();
+  controls.FineTune->trigger();
   window->fineTune().TrackBar1->setValue(0);
   window->fineTune().TrackBar2->setValue(10);
   click(window->fineTune().Button3);
@@ -86,7 +86,7 @@ TEST_F(FineTuneTest, CloseWithUnappliedMovesChangesNothing) {
   EXPECT_EQ(state().trims.Gain_1, 5);
   EXPECT_EQ(state().trims.Offset, 5);
   EXPECT_TRUE(bus.writes.empty());
-  window->FineTune->trigger();
+  controls.FineTune->trigger();
   EXPECT_EQ(window->fineTune().TrackBar1->value(), 0) << "the slider keeps its position";
 }
 
@@ -118,7 +118,7 @@ TEST_F(FineTuneTest, OpenedBeforeTheProbeItShowsTheTrimsOnceRead) {
   ini.close();
   start();
   EXPECT_EQ(window->Form8, nullptr) << "not made before it is used";
-  window->FineTune->trigger();
+  controls.FineTune->trigger();
   ASSERT_NE(window->Form8, nullptr);
   EXPECT_TRUE(window->Form8->isVisible());
   EXPECT_EQ(window->Form8->TrackBar1->value(), 5);

@@ -22,6 +22,7 @@
 #include "engine/tform1_fgen.h"
 #include "shell/tform1.h"
 #include "support/expected_frame.h"
+#include "support/panel_controls.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 #include "widgets/image_widget.h"
@@ -58,6 +59,7 @@ class FrontPanelTest : public ::testing::Test {
     FrontPanel built = buildFrontPanel(link, folders);
     window = std::move(built.window);
     scpi = built.scpi;
+    controls = PanelControls(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -104,6 +106,8 @@ class FrontPanelTest : public ::testing::Test {
   RecordingDialogs dialogs;
   ProgramFolders folders;
   std::unique_ptr<TForm1> window;
+  // The window's controls, found once it is built.
+  PanelControls controls;
   // The SCPI service built with the window, not listening until a test asks it to.
   ScpiService* scpi = nullptr;
 };

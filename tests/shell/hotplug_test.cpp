@@ -34,7 +34,7 @@ TEST_F(HotplugTest, AGeneratorPluggedInAfterStartGetsThePanelsState) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "No FGX01 connected.");
   expectShown(window->connectionStatus(), "No generator (demonstration)");
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_TRUE(bus.writes.empty());
 
   plugGenerator();
@@ -46,7 +46,7 @@ TEST_F(HotplugTest, AGeneratorPluggedInAfterStartGetsThePanelsState) {
   EXPECT_EQ(dialogs.boxes.size(), 1u) << "no box for a change after the start";
 
   bus.writes.clear();
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton12);
   EXPECT_EQ(reports().size(), 2u) << "the panel drives it from now on";
 }
 
@@ -62,14 +62,14 @@ TEST_F(HotplugTest, WithTheOutputOffItGetsBothPacketsWithTheOutputOff) {
 
 TEST_F(HotplugTest, PulledOutNothingIsSentNoBoxAndPluggedInAgainItGetsTheNewState) {
   startConnected();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
 
   bus.interfaces.clear();
   window->generatorInterfaceRemoved(kGeneratorPath);
   expectShown(window->connectionStatus(), "FGX01 disconnected");
   EXPECT_FALSE(link.deviceOpen());
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton12);
   EXPECT_TRUE(bus.writes.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
 
@@ -85,14 +85,14 @@ TEST_F(HotplugTest, ARemovalOfAnotherPathIsIgnored) {
   startConnected();
   window->generatorInterfaceRemoved("/dev/hidraw5");
   expectShown(window->connectionStatus(), "FGX01 connected");
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_EQ(reports().size(), 2u);
 }
 
 TEST_F(HotplugTest, AFailingWriteWithThePathStillListedKeepsTheGeneratorOpen) {
   startConnected();
   bus.failWrites = true;
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_EQ(bus.writes.size(), 2u) << "both packets were tried";
   EXPECT_TRUE(link.deviceOpen());
   EXPECT_EQ(link.failedWrites(), 2);
@@ -105,7 +105,7 @@ TEST_F(HotplugTest, AFailingWriteToAGeneratorThatIsGoneDisconnectsIt) {
   startConnected();
   bus.failWrites = true;
   bus.interfaces.clear();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_EQ(bus.writes.size(), 1u) << "the level packet is not tried after the frequency failed";
   expectShown(window->connectionStatus(), "FGX01 disconnected");
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -114,7 +114,7 @@ TEST_F(HotplugTest, AFailingWriteToAGeneratorThatIsGoneDisconnectsIt) {
 TEST_F(HotplugTest, AClickBeforeTheProbeIsSentWhenTheProbeFindsTheGenerator) {
   plugGenerator();
   start();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_TRUE(bus.writes.empty()) << "nothing is open before the probe";
   runStartupTicks();
   EXPECT_EQ(reports(), (std::vector<Bytes>{sine1k(), levelReport(127, 121, 0, 1, 1)}));
@@ -131,7 +131,7 @@ TEST_F(HotplugTest, AGeneratorPluggedInWhileTheStartBoxIsOpenEndsTheDemonstratio
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_FALSE(state().demoMode);
   EXPECT_EQ(reports().size(), 2u);
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_EQ(reports().size(), 4u);
 }
 
@@ -156,6 +156,7 @@ class StalledWriteTest : public ::testing::Test {
     folders.settings = folder.path() + "/data/Brastel/FGX01";
     device.setInterfaces({{"/dev/hidraw2", 0xfedc, 0x0e01}});
     window = buildFrontPanel(link, folders).window;
+    controls = PanelControls(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int tick = 0; tick < 3 && window->Timer3.isActive(); ++tick) window->Timer3Timer();
@@ -176,11 +177,12 @@ class StalledWriteTest : public ::testing::Test {
   HidLink& link = generator.link();
   RecordingDialogs dialogs;
   std::unique_ptr<TForm1> window;
+  PanelControls controls;
 };
 
 TEST_F(StalledWriteTest, TheWindowKeepsRunningAndThePacketsKeepTheirOrder) {
   device.closeGate();
-  QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+  QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
   EXPECT_TRUE(device.writes().empty()) << "the click returned while the device held the write";
 
   int ticks = 0;
@@ -189,8 +191,8 @@ TEST_F(StalledWriteTest, TheWindowKeepsRunningAndThePacketsKeepTheirOrder) {
   timer.start(10);
   QTest::qWait(300);
   EXPECT_GT(ticks, 5) << "the event loop runs while the write hangs";
-  QTest::mouseClick(window->GrSpeedButton12, Qt::LeftButton);
-  EXPECT_TRUE(window->GrSpeedButton12->isChecked()) << "the panel answers";
+  QTest::mouseClick(controls.GrSpeedButton12, Qt::LeftButton);
+  EXPECT_TRUE(controls.GrSpeedButton12->isChecked()) << "the panel answers";
   EXPECT_EQ(device.writesBegun(), 1);
 
   device.openGate();
@@ -205,7 +207,7 @@ TEST_F(StalledWriteTest, TheWindowKeepsRunningAndThePacketsKeepTheirOrder) {
 TEST_F(StalledWriteTest, AFailureToldLaterStillFindsTheGeneratorGone) {
   device.setFailWrites(true);
   device.setInterfaces({});
-  QTest::mouseClick(window->GrSpeedButton11, Qt::LeftButton);
+  QTest::mouseClick(controls.GrSpeedButton11, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return link.state() == LinkState::Disconnected; }, 5000));
   expectShown(window->connectionStatus(), "FGX01 disconnected");
   EXPECT_TRUE(dialogs.boxes.empty());

@@ -59,7 +59,7 @@ class KeyboardTest : public FrontPanelTest {
 
 struct KeyPath {
   const char* keys;
-  std::function<void(KeyboardTest&, TForm1&)> press;
+  std::function<void(KeyboardTest&, const PanelControls&)> press;
   std::vector<Bytes> packets;
 };
 
@@ -72,7 +72,7 @@ class KeyPaths : public KeyboardTest, public ::testing::WithParamInterface<KeyPa
 TEST_P(KeyPaths, SendTheSamePacketsAsTheMouse) {
   const KeyPath& path = GetParam();
   startAtTheKeyboard();
-  path.press(*this, *window);
+  path.press(*this, controls);
   ASSERT_TRUE(
       QTest::qWaitFor([this] { return bus.writes.size() >= GetParam().packets.size(); }, 2500));
   QTest::qWait(200);
@@ -83,20 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KeyPaths,
     ::testing::Values(
         KeyPath{"Tab to Sine, Space",
-                [](KeyboardTest& t, TForm1& w) {
+                [](KeyboardTest& t, const PanelControls& w) {
                   ASSERT_TRUE(tabTo(w.GrSpeedButton11));
                   t.press(Qt::Key_Space);
                 },
                 {kOneKilohertz, kSineLevel}},
         KeyPath{"Tab to Tri, Enter",
-                [](KeyboardTest& t, TForm1& w) {
+                [](KeyboardTest& t, const PanelControls& w) {
                   ASSERT_TRUE(tabTo(w.GrSpeedButton13));
                   t.press(Qt::Key_Return);
                 },
                 {kOneKilohertz, levelReport(127, 121, 0, 1, 3)}},
         // 1 MHz: W = 357913936 = 0x15555550; the sine's top-of-range boost, 121 x 1.16 = 140.36.
         KeyPath{"Sine, then Tab to 1M, Enter",
-                [](KeyboardTest& t, TForm1& w) {
+                [](KeyboardTest& t, const PanelControls& w) {
                   ASSERT_TRUE(tabTo(w.GrSpeedButton11));
                   t.press(Qt::Key_Space);
                   ASSERT_TRUE(tabTo(w.GrSpeedButton3));
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                  levelReport(127, 140, 0, 1, 1)}},
         // 10 Vpp: nearest(0.95 x 10 x 25.5) = nearest(242.25) = 242, a second after the entry.
         KeyPath{"Sine, then Tab to the amplitude, F2, 10, Enter",
-                [](KeyboardTest& t, TForm1& w) {
+                [](KeyboardTest& t, const PanelControls& w) {
                   ASSERT_TRUE(tabTo(w.GrSpeedButton11));
                   t.press(Qt::Key_Space);
                   ASSERT_TRUE(tabTo(w.Image8));
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kOneKilohertz, kSineLevel, levelReport(127, 242, 0, 1, 1)}},
         // +2.5 V is offset code 254, which the generator gets as 248 (as from the slider).
         KeyPath{"Sine, then Tab to the offset, Enter, 2.5, Enter",
-                [](KeyboardTest& t, TForm1& w) {
+                [](KeyboardTest& t, const PanelControls& w) {
                   ASSERT_TRUE(tabTo(w.GrSpeedButton11));
                   t.press(Qt::Key_Space);
                   ASSERT_TRUE(tabTo(w.Image7));
@@ -131,42 +131,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyboardTest, TabGoesDownTheFrequencyColumnThenTheWaveformsThenTheOutputColumn) {
   startAtTheKeyboard();
-  ASSERT_TRUE(tabTo(window->Image5));
+  ASSERT_TRUE(tabTo(controls.Image5));
   const std::vector<QWidget*> expected{
-      window->Image5,          window->GrSpeedButton3,  window->GrSpeedButton4,
-      window->GrSpeedButton5,  window->GrSpeedButton6,  window->GrSpeedButton7,
-      window->GrSpeedButton8,  window->GrSpeedButton11, window->GrSpeedButton12,
-      window->GrSpeedButton13, window->GrSpeedButton14, window->Image8,
-      window->Image7};
+      controls.Image5,          controls.GrSpeedButton3,  controls.GrSpeedButton4,
+      controls.GrSpeedButton5,  controls.GrSpeedButton6,  controls.GrSpeedButton7,
+      controls.GrSpeedButton8,  controls.GrSpeedButton11, controls.GrSpeedButton12,
+      controls.GrSpeedButton13, controls.GrSpeedButton14, controls.Image8,
+      controls.Image7};
   EXPECT_EQ(tabRound(window.get()), expected) << "the sliders stay out of the round";
 }
 
 TEST_F(KeyboardTest, InSweepModeTabSkipsTheCoveredRangeButtonsAndReachesTheSweepFields) {
   startAtTheKeyboard();
-  ASSERT_TRUE(tabTo(window->GrSpeedButton14));
+  ASSERT_TRUE(tabTo(controls.GrSpeedButton14));
   press(Qt::Key_Space);
-  ASSERT_TRUE(window->Panel7->isVisible());
+  ASSERT_TRUE(controls.Panel7->isVisible());
   const std::vector<QWidget*> round = tabRound(window.get());
   const std::set<QWidget*> reached(round.begin(), round.end());
-  for (QWidget* field : std::initializer_list<QWidget*>{window->Edit3, window->Edit4, window->Edit9,
-                                                        window->StartSweep, window->StopSweep}) {
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{controls.Edit3, controls.Edit4, controls.Edit9,
+                                       controls.StartSweep, controls.StopSweep}) {
     EXPECT_TRUE(reached.count(field)) << field->accessibleName().toStdString();
   }
   for (QWidget* covered : std::initializer_list<QWidget*>{
-           window->GrSpeedButton3, window->GrSpeedButton4, window->GrSpeedButton5,
-           window->GrSpeedButton6, window->GrSpeedButton7, window->GrSpeedButton8}) {
+           controls.GrSpeedButton3, controls.GrSpeedButton4, controls.GrSpeedButton5,
+           controls.GrSpeedButton6, controls.GrSpeedButton7, controls.GrSpeedButton8}) {
     EXPECT_FALSE(reached.count(covered)) << covered->accessibleName().toStdString();
   }
 
-  ASSERT_TRUE(tabTo(window->GrSpeedButton11));
+  ASSERT_TRUE(tabTo(controls.GrSpeedButton11));
   press(Qt::Key_Space);
-  ASSERT_FALSE(window->Panel7->isVisible());
-  EXPECT_TRUE(tabTo(window->GrSpeedButton6)) << "the range buttons are back";
+  ASSERT_FALSE(controls.Panel7->isVisible());
+  EXPECT_TRUE(tabTo(controls.GrSpeedButton6)) << "the range buttons are back";
 }
 
 TEST_F(KeyboardTest, AClosedEntryGivesTheFocusBackToItsReadout) {
   startAtTheKeyboard();
-  for (ImageWidget* readout : {window->Image5, window->Image8, window->Image7}) {
+  for (ImageWidget* readout : {controls.Image5, controls.Image8, controls.Image7}) {
     SCOPED_TRACE(readout->accessibleName().toStdString());
     ASSERT_TRUE(tabTo(readout));
     press(Qt::Key_F2);
@@ -178,13 +179,13 @@ TEST_F(KeyboardTest, AClosedEntryGivesTheFocusBackToItsReadout) {
 
 TEST_F(KeyboardTest, TheFrequencyTypedThroughTheReadoutShowsInIt) {
   startAtTheKeyboard();
-  ASSERT_TRUE(tabTo(window->Image5));
+  ASSERT_TRUE(tabTo(controls.Image5));
   press(Qt::Key_Return);
-  ASSERT_TRUE(window->Edit1->hasFocus());
+  ASSERT_TRUE(controls.Edit1->hasFocus());
   typeText("250");
   press(Qt::Key_Return);
   EXPECT_EQ(state().frequencySetting, 250);
-  EXPECT_EQ(window->Image5->lastText(), "250.00 Hz       ");
+  EXPECT_EQ(controls.Image5->lastText(), "250.00 Hz       ");
 }
 
 struct HelpCase {
@@ -214,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P(Table, HelpKey,
                                                     [](TForm1& w) -> QWidget* { return &w; }, 100},
                                            HelpCase{"Fine Tune",
                                                     [](TForm1& w) -> QWidget* {
-                                                      w.FineTune->trigger();
+                                                      PanelControls(w).FineTune->trigger();
                                                       return w.Form8;
                                                     },
                                                     110},
                                            HelpCase{"Wave Sequence",
                                                     [](TForm1& w) -> QWidget* {
-                                                      w.WaveSequence2->trigger();
+                                                      PanelControls(w).WaveSequence2->trigger();
                                                       return w.Form900;
                                                     },
                                                     120}));
@@ -238,8 +239,8 @@ class QuitKey : public KeyboardTest, public ::testing::WithParamInterface<QuitCa
 
 TEST_P(QuitKey, ClosesLikeExitWithTheCloseCommandLastAndTheSettingsStored) {
   startAtTheKeyboard();
-  window->SkinItems[2]->trigger();
-  ASSERT_TRUE(tabTo(window->GrSpeedButton11));
+  controls.SkinItems[2]->trigger();
+  ASSERT_TRUE(tabTo(controls.GrSpeedButton11));
   press(Qt::Key_Space);
   QWidget* active = GetParam().open(*window);
   ASSERT_NO_FATAL_FAILURE(activate(active));
@@ -260,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, QuitKey,
     ::testing::Values(QuitCase{"the main window", [](TForm1& w) -> QWidget* { return &w; }},
                       QuitCase{"the Wave Sequence window", [](TForm1& w) -> QWidget* {
-                                 w.WaveSequence2->trigger();
+                                 PanelControls(w).WaveSequence2->trigger();
                                  return w.Form900;
                                }}));
 
@@ -376,9 +377,11 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleName) {
         << control->role();
   }
   for (QObject* expected : std::initializer_list<QObject*>{
-           window->GrSpeedButton3, window->GrSpeedButton11, window->GrSpeedButton12, window->Image5,
-           window->Image8, window->Image7, window->Image2, window->TrackBar4, window->TrackBar6,
-           window->TrackBar7, window->Edit1, window->Edit7, window->Lin, window->Form8->TrackBar1,
+           this->controls.GrSpeedButton3, this->controls.GrSpeedButton11,
+           this->controls.GrSpeedButton12, this->controls.Image5, this->controls.Image8,
+           this->controls.Image7, this->controls.Image2, this->controls.TrackBar4,
+           this->controls.TrackBar6, this->controls.TrackBar7, this->controls.Edit1,
+           this->controls.Edit7, this->controls.Lin, window->Form8->TrackBar1,
            window->Form8->Button1}) {
     EXPECT_TRUE(seen.count(expected)) << expected->metaObject()->className();
   }
@@ -390,9 +393,10 @@ TEST_F(KeyboardTest, ShortCaptionsAreReadOutInFull) {
   const struct {
     QWidget* control;
     const char* name;
-  } cases[] = {{window->GrSpeedButton12, "Square"},     {window->GrSpeedButton13, "Triangle"},
-               {window->GrSpeedButton3, "1 MHz range"}, {window->GrSpeedButton10, "0.05 Hz range"},
-               {window->TrackBar7, "Amplitude"},        {window->Image2, "RMS amplitude"}};
+  } cases[] = {
+      {controls.GrSpeedButton12, "Square"},     {controls.GrSpeedButton13, "Triangle"},
+      {controls.GrSpeedButton3, "1 MHz range"}, {controls.GrSpeedButton10, "0.05 Hz range"},
+      {controls.TrackBar7, "Amplitude"},        {controls.Image2, "RMS amplitude"}};
   for (const auto& c : cases) {
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(c.control);
     ASSERT_NE(control, nullptr);
@@ -405,24 +409,24 @@ TEST_F(KeyboardTest, TheReadoutsReadTheirShownValues) {
   const auto description = [](QWidget* readout) {
     return QAccessible::queryAccessibleInterface(readout)->text(QAccessible::Description);
   };
-  EXPECT_EQ(description(window->Image5), "Frequency 1000.00 Hz");
-  EXPECT_EQ(description(window->Image8), "Amplitude 5.00 Vpp");
-  EXPECT_EQ(description(window->Image7), "Offset 0.00 V");
+  EXPECT_EQ(description(controls.Image5), "Frequency 1000.00 Hz");
+  EXPECT_EQ(description(controls.Image8), "Amplitude 5.00 Vpp");
+  EXPECT_EQ(description(controls.Image7), "Offset 0.00 V");
 
-  ASSERT_TRUE(tabTo(window->GrSpeedButton11));
+  ASSERT_TRUE(tabTo(controls.GrSpeedButton11));
   press(Qt::Key_Space);
-  EXPECT_EQ(description(window->Image2), "RMS amplitude 1.77 V RMS");
-  ASSERT_TRUE(tabTo(window->Image8));
+  EXPECT_EQ(description(controls.Image2), "RMS amplitude 1.77 V RMS");
+  ASSERT_TRUE(tabTo(controls.Image8));
   press(Qt::Key_Return);
   typeText("2");
   press(Qt::Key_Return);
-  EXPECT_EQ(description(window->Image8), "Amplitude 2.00 Vpp");
-  EXPECT_EQ(description(window->Image2), "RMS amplitude 0.71 V RMS");
-  window->TrackBar6->setValue(1);  // code 254, +2.5 V
-  EXPECT_EQ(description(window->Image7), "Offset 2.50 V");
-  ASSERT_TRUE(tabTo(window->GrSpeedButton3));
+  EXPECT_EQ(description(controls.Image8), "Amplitude 2.00 Vpp");
+  EXPECT_EQ(description(controls.Image2), "RMS amplitude 0.71 V RMS");
+  controls.TrackBar6->setValue(1);  // code 254, +2.5 V
+  EXPECT_EQ(description(controls.Image7), "Offset 2.50 V");
+  ASSERT_TRUE(tabTo(controls.GrSpeedButton3));
   press(Qt::Key_Space);
-  EXPECT_EQ(description(window->Image5), "Frequency 1000.00 kHz");
+  EXPECT_EQ(description(controls.Image5), "Frequency 1000.00 kHz");
 }
 
 }  // namespace

@@ -45,26 +45,26 @@ class MenuTest : public FrontPanelTest {
 
 TEST_F(MenuTest, NeutralSkinIsStoredAsSevenAndTickedAfterARestart) {
   startConnected();
-  EXPECT_EQ(caption(window->SkinItems[6]), "8: Neutral");
-  window->SkinItems[6]->trigger();
+  EXPECT_EQ(caption(controls.SkinItems[6]), "8: Neutral");
+  controls.SkinItems[6]->trigger();
   EXPECT_EQ(window->skinNumber(), 7);
   window->close();
   window.reset();
   start();
   runStartupTicks();
-  for (std::size_t i = 0; i < window->SkinItems.size(); ++i) {
-    EXPECT_EQ(window->SkinItems[i]->isChecked(), i == 6) << i;
+  for (std::size_t i = 0; i < controls.SkinItems.size(); ++i) {
+    EXPECT_EQ(controls.SkinItems[i]->isChecked(), i == 6) << i;
   }
 }
 
 TEST_F(MenuTest, NoSkinRestoresThePlainLook) {
   startConnected();
-  window->SkinItems[2]->trigger();
+  controls.SkinItems[2]->trigger();
   EXPECT_FALSE(qApp->styleSheet().isEmpty());
   const QColor deepBlue = QApplication::palette().color(QPalette::Window);
-  window->SkinItems[7]->trigger();
-  EXPECT_EQ(caption(window->SkinItems[7]), "No Skin");
-  EXPECT_TRUE(window->SkinItems[7]->isChecked());
+  controls.SkinItems[7]->trigger();
+  EXPECT_EQ(caption(controls.SkinItems[7]), "No Skin");
+  EXPECT_TRUE(controls.SkinItems[7]->isChecked());
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_NE(QApplication::palette().color(QPalette::Window), deepBlue);
   EXPECT_EQ(window->skinNumber(), 8);
@@ -74,7 +74,7 @@ TEST_F(MenuTest, NoSkinRestoresThePlainLook) {
 // start are taken, stays as it was.
 TEST_F(MenuTest, ContentsStartsTheViewerOnTheHelpFileInInfoAndLeavesTheCurrentFolder) {
   startConnected();
-  window->Contents->trigger();
+  controls.Contents->trigger();
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, "xchm");
   EXPECT_EQ(starts[0].arguments, QStringList{folders.program + "Info/FGX01.chm"});
@@ -84,7 +84,7 @@ TEST_F(MenuTest, ContentsStartsTheViewerOnTheHelpFileInInfoAndLeavesTheCurrentFo
 
 TEST_F(MenuTest, WaveSequenceHelpOpensTopic120) {
   startConnected();
-  window->WaveSequence2->trigger();
+  controls.WaveSequence2->trigger();
   ASSERT_NE(window->Form900, nullptr) << "the menu makes the window";
   EXPECT_TRUE(window->Form900->isVisible());
   emit window->Form900->helpRequested();

@@ -113,8 +113,8 @@ class PanelLooksTest : public FrontPanelTest {
   // Each caption shown, under every skin, at start and with the sweep panel open.
   void expectEveryCaptionFits() {
     for (bool sweeping : {false, true}) {
-      if (sweeping) click(window->GrSpeedButton14);
-      ASSERT_EQ(window->Panel7->isVisible(), sweeping);
+      if (sweeping) click(controls.GrSpeedButton14);
+      ASSERT_EQ(controls.Panel7->isVisible(), sweeping);
       for (int skin = 1; skin <= kPlainSkin; ++skin) {
         window->applySkin(skin);
         QCoreApplication::processEvents();
@@ -148,7 +148,7 @@ TEST_F(PanelLooksTest, EveryCaptionFitsItsControlWithTheDesktopTextTwiceAsLarge)
 TEST_F(PanelLooksTest, LabelsKeepClearOfTheFrameAndTitleOfTheirGroupUnderEverySkin) {
   start();
   runStartupTicks();
-  click(window->GrSpeedButton14);
+  click(controls.GrSpeedButton14);
   for (int skin = 1; skin <= kPlainSkin; ++skin) {
     window->applySkin(skin);
     QCoreApplication::processEvents();
@@ -219,8 +219,8 @@ TEST_F(PanelLooksTest, FineTuneAndWaveSequenceOpenWholeOnTheScreen) {
     QWidget* window;
     QAction* item;
   };
-  for (const Opened& opened : {Opened{&window->fineTune(), window->FineTune},
-                               Opened{&window->waveSequence(), window->WaveSequence2}}) {
+  for (const Opened& opened : {Opened{&window->fineTune(), controls.FineTune},
+                               Opened{&window->waveSequence(), controls.WaveSequence2}}) {
     for (const QPoint corner :
          {opened.window->pos(), area.bottomRight() - QPoint(40, 30), QPoint(-5000, 9000)}) {
       opened.window->hide();

@@ -97,7 +97,8 @@ std::string buttonCaptionDown(const PanelView& view) {
 }
 
 std::optional<ShownNumber> amplitudeShown(const TForm1& window) {
-  return readShownNumber(shown(window.Image8));
+  const PanelControls controls(window);
+  return readShownNumber(shown(controls.Image8));
 }
 
 }  // namespace
@@ -176,7 +177,7 @@ std::vector<Report> PanelBench::reports() const {
 }
 
 ActionDriver::ActionDriver(PanelBench& bench, std::uint64_t seed)
-    : bench_(bench), w_(bench.window()), random_(seed) {}
+    : bench_(bench), w_(bench.window()), controls_(w_), random_(seed) {}
 
 std::uint32_t ActionDriver::below(std::uint32_t n) {
   return static_cast<std::uint32_t>(random_() % n);
@@ -205,13 +206,13 @@ std::string ActionDriver::step() {
         done = clickRange();
         break;
       case 2:
-        done = moveSlider(w_.TrackBar4, "frequency slider");
+        done = moveSlider(controls_.TrackBar4, "frequency slider");
         break;
       case 3:
-        done = moveSlider(w_.TrackBar7, "amplitude slider");
+        done = moveSlider(controls_.TrackBar7, "amplitude slider");
         break;
       case 4:
-        done = moveSlider(w_.TrackBar6, "offset slider");
+        done = moveSlider(controls_.TrackBar6, "offset slider");
         break;
       case 5:
         done = typeFrequency();
@@ -258,17 +259,17 @@ void ActionDriver::actionProblem(const std::string& what) {
 }
 
 std::optional<std::string> ActionDriver::clickWaveform() {
-  const std::pair<QToolButton*, const char*> buttons[] = {{w_.GrSpeedButton11, "Sine"},
-                                                          {w_.GrSpeedButton12, "Sqr"},
-                                                          {w_.GrSpeedButton13, "Tri"},
-                                                          {w_.GrSpeedButton14, "Sweep"}};
+  const std::pair<QToolButton*, const char*> buttons[] = {{controls_.GrSpeedButton11, "Sine"},
+                                                          {controls_.GrSpeedButton12, "Sqr"},
+                                                          {controls_.GrSpeedButton13, "Tri"},
+                                                          {controls_.GrSpeedButton14, "Sweep"}};
   const auto& [button, name] = buttons[below(std::size(buttons))];
   if (!reachable(button)) return std::nullopt;
-  const bool fromOneMegahertz = w_.GrSpeedButton3->isChecked();
+  const bool fromOneMegahertz = controls_.GrSpeedButton3->isChecked();
   click(button);
   const std::string action =
       std::string("click ") + name + (button->isChecked() ? " (down)" : " (up)");
-  if (button == w_.GrSpeedButton12 && button->isChecked() && fromOneMegahertz) {
+  if (button == controls_.GrSpeedButton12 && button->isChecked() && fromOneMegahertz) {
     // The square stops at 100 kHz: chosen in the 1M range it comes out at the top of the 100k
     // range, whatever the 1M setting was.
     const PanelView after = readPanel(w_);
@@ -285,8 +286,9 @@ std::optional<std::string> ActionDriver::clickWaveform() {
 
 std::optional<std::string> ActionDriver::clickRange() {
   const std::pair<QToolButton*, const char*> buttons[] = {
-      {w_.GrSpeedButton3, "1M"},   {w_.GrSpeedButton4, "100k"},  {w_.GrSpeedButton5, "10k"},
-      {w_.GrSpeedButton6, "1kHz"}, {w_.GrSpeedButton7, "100Hz"}, {w_.GrSpeedButton8, "10Hz"}};
+      {controls_.GrSpeedButton3, "1M"},    {controls_.GrSpeedButton4, "100k"},
+      {controls_.GrSpeedButton5, "10k"},   {controls_.GrSpeedButton6, "1kHz"},
+      {controls_.GrSpeedButton7, "100Hz"}, {controls_.GrSpeedButton8, "10Hz"}};
   const auto& [button, name] = buttons[below(std::size(buttons))];
   if (!reachable(button)) return std::nullopt;
   const bool enabled = button->isEnabled();
@@ -358,16 +360,16 @@ std::string ActionDriver::levelText(int lowCents, int highCents) {
 }
 
 std::optional<std::string> ActionDriver::typeFrequency() {
-  if (!reachable(w_.Image5)) return std::nullopt;
+  if (!reachable(controls_.Image5)) return std::nullopt;
   const FrequencyRange* range = frequencyRange(readPanel(w_).rangeCode);
   const double low = range ? range->minimum : 1;
   const double high = range ? range->maximum : 1000;
   const std::string typed = frequencyText(low, high);
-  const std::string before = shown(w_.Image5);
+  const std::string before = shown(controls_.Image5);
   std::string meant;
   std::string box;
   const std::string action = "type " + inQuotes(typed) + " into the frequency entry";
-  if (!typeIntoEntry(w_.Image5, w_.Edit1, typed, false, meant, box)) {
+  if (!typeIntoEntry(controls_.Image5, controls_.Edit1, typed, false, meant, box)) {
     return "click the frequency readout: no editor opens";
   }
   const std::optional<long double> value = readNumberText(meant);
@@ -389,13 +391,13 @@ std::optional<std::string> ActionDriver::typeFrequency() {
 }
 
 std::optional<std::string> ActionDriver::typeAmplitude() {
-  if (!reachable(w_.Image8)) return std::nullopt;
+  if (!reachable(controls_.Image8)) return std::nullopt;
   const std::string typed = below(5) == 0 ? invalidText() : levelText(-50, 1300);
-  const std::string before = shown(w_.Image8);
+  const std::string before = shown(controls_.Image8);
   std::string meant;
   std::string box;
   const std::string action = "type " + inQuotes(typed) + " into the amplitude entry";
-  if (!typeIntoEntry(w_.Image8, w_.Edit7, typed, false, meant, box)) {
+  if (!typeIntoEntry(controls_.Image8, controls_.Edit7, typed, false, meant, box)) {
     return "click the amplitude readout: no editor opens";
   }
   const std::string effect = " (the box held " + inQuotes(box) + " at Enter)";
@@ -404,23 +406,23 @@ std::optional<std::string> ActionDriver::typeAmplitude() {
     const std::optional<ShownNumber> now = amplitudeShown(w_);
     if (!now || volts < now->low() || volts > now->high()) {
       actionProblem(action + effect + ", but the amplitude readout shows " +
-                    inQuotes(shown(w_.Image8)));
+                    inQuotes(shown(controls_.Image8)));
     }
-  } else if (shown(w_.Image8) != before) {
+  } else if (shown(controls_.Image8) != before) {
     actionProblem(action + effect + " is no number, but the readout went from " + inQuotes(before) +
-                  " to " + inQuotes(shown(w_.Image8)));
+                  " to " + inQuotes(shown(controls_.Image8)));
   }
   return action;
 }
 
 std::optional<std::string> ActionDriver::typeRms() {
-  if (!reachable(w_.Image2)) return std::nullopt;
+  if (!reachable(controls_.Image2)) return std::nullopt;
   const std::string typed = below(5) == 0 ? invalidText() : levelText(0, 450);
-  const std::string before = shown(w_.Image8);
+  const std::string before = shown(controls_.Image8);
   std::string meant;
   std::string box;
   const std::string action = "type " + inQuotes(typed) + " into the RMS entry";
-  if (!typeIntoEntry(w_.Image2, w_.Edit8, typed, false, meant, box)) {
+  if (!typeIntoEntry(controls_.Image2, controls_.Edit8, typed, false, meant, box)) {
     return "click the RMS readout: no editor opens";
   }
   const std::string effect = " (the box held " + inQuotes(box) + " at Enter)";
@@ -429,25 +431,25 @@ std::optional<std::string> ActionDriver::typeRms() {
     const std::optional<ShownNumber> now = amplitudeShown(w_);
     if (!now || volts < now->low() || volts > now->high()) {
       actionProblem(action + effect + ", but the amplitude readout shows " +
-                    inQuotes(shown(w_.Image8)));
+                    inQuotes(shown(controls_.Image8)));
     }
-  } else if (shown(w_.Image8) != before) {
+  } else if (shown(controls_.Image8) != before) {
     actionProblem(action + effect + " is no number, but the amplitude readout went from " +
-                  inQuotes(before) + " to " + inQuotes(shown(w_.Image8)));
+                  inQuotes(before) + " to " + inQuotes(shown(controls_.Image8)));
   }
   return action;
 }
 
 std::optional<std::string> ActionDriver::typeOffset() {
-  if (!reachable(w_.Image7)) return std::nullopt;
+  if (!reachable(controls_.Image7)) return std::nullopt;
   const std::uint32_t kind = below(20);
   const std::string typed = kind < 3 ? invalidText() : kind == 3 ? "." : levelText(-320, 320);
-  const std::string before = shown(w_.Image7);
+  const std::string before = shown(controls_.Image7);
   std::string meant;
   std::string box;
   const std::string action = "type " + inQuotes(typed) + " into the offset entry";
   // The Offset editor does not take the focus itself; the user clicks into it.
-  if (!typeIntoEntry(w_.Image7, w_.Edit6, typed, true, meant, box)) {
+  if (!typeIntoEntry(controls_.Image7, controls_.Edit6, typed, true, meant, box)) {
     return "click the offset readout: no editor opens";
   }
   const std::string effect = " (the box held " + inQuotes(box) + " at Enter)";
@@ -456,13 +458,13 @@ std::optional<std::string> ActionDriver::typeOffset() {
     const std::vector<std::uint8_t> codes = readPanel(w_).offsetCodes;
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
       actionProblem(action + effect + ", but the offset readout shows " +
-                    inQuotes(shown(w_.Image7)) + " with the slider at " +
-                    std::to_string(w_.TrackBar6->value()) + ", not offset code " +
+                    inQuotes(shown(controls_.Image7)) + " with the slider at " +
+                    std::to_string(controls_.TrackBar6->value()) + ", not offset code " +
                     std::to_string(code));
     }
-  } else if (shown(w_.Image7) != before) {
+  } else if (shown(controls_.Image7) != before) {
     actionProblem(action + effect + " is no number, but the readout went from " + inQuotes(before) +
-                  " to " + inQuotes(shown(w_.Image7)));
+                  " to " + inQuotes(shown(controls_.Image7)));
   }
   return action;
 }
@@ -493,9 +495,9 @@ std::optional<std::string> ActionDriver::typeSweepField() {
     QLineEdit* edit;
     const char* name;
     bool time;
-  } fields[] = {{w_.Edit3, "sweep start", false},
-                {w_.Edit4, "sweep stop", false},
-                {w_.Edit9, "sweep time", true}};
+  } fields[] = {{controls_.Edit3, "sweep start", false},
+                {controls_.Edit4, "sweep stop", false},
+                {controls_.Edit9, "sweep time", true}};
   const auto& field = fields[below(std::size(fields))];
   if (!reachable(field.edit) || !field.edit->isEnabled()) return std::nullopt;
   const std::string typed = field.time ? sweepTimeText() : sweepFrequencyText();
@@ -520,14 +522,14 @@ std::optional<std::string> ActionDriver::typeSweepField() {
 }
 
 std::optional<std::string> ActionDriver::clickLinLog() {
-  QRadioButton* button = below(2) == 0 ? w_.Lin : w_.Log;
+  QRadioButton* button = below(2) == 0 ? controls_.Lin : controls_.Log;
   if (!reachable(button) || !button->isEnabled()) return std::nullopt;
   click(button);
   return "click " + button->text().toStdString();
 }
 
 std::optional<std::string> ActionDriver::clickSweepButton() {
-  QPushButton* button = below(2) == 0 ? w_.StartSweep : w_.StopSweep;
+  QPushButton* button = below(2) == 0 ? controls_.StartSweep : controls_.StopSweep;
   if (!reachable(button) || !button->isEnabled()) return std::nullopt;
   click(button);
   std::string action = "click " + button->text().toStdString();

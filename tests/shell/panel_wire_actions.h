@@ -11,6 +11,7 @@
 #include "device/hid_link.h"
 #include "panel_wire_oracle.h"
 #include "shell/tform1.h"
+#include "support/panel_controls.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
@@ -104,6 +105,7 @@ class ActionDriver {
 
   PanelBench& bench_;
   TForm1& w_;
+  const PanelControls controls_;
   std::mt19937_64 random_;
   int actionNumber_ = 0;
   std::vector<std::string> actionProblems_;

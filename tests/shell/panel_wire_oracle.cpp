@@ -18,6 +18,7 @@
 #include "generator/generator_state.h"
 #include "generator/level_calibration.h"
 #include "shell/tform1.h"
+#include "support/panel_controls.h"
 #include "widgets/image_widget.h"
 
 namespace fgx01 {
@@ -51,11 +52,12 @@ const char* waveformName(WaveformKind kind) {
 }
 
 WaveformKind waveformDown(const TForm1& window, std::vector<std::string>& problems) {
+  const PanelControls controls(window);
   const std::pair<const QToolButton*, WaveformKind> buttons[] = {
-      {window.GrSpeedButton11, WaveformKind::Sine},
-      {window.GrSpeedButton12, WaveformKind::Square},
-      {window.GrSpeedButton13, WaveformKind::Triangle},
-      {window.GrSpeedButton14, WaveformKind::Sweep}};
+      {controls.GrSpeedButton11, WaveformKind::Sine},
+      {controls.GrSpeedButton12, WaveformKind::Square},
+      {controls.GrSpeedButton13, WaveformKind::Triangle},
+      {controls.GrSpeedButton14, WaveformKind::Sweep}};
   WaveformKind down = WaveformKind::None;
   int count = 0;
   for (const auto& [button, kind] : buttons) {
@@ -70,10 +72,11 @@ WaveformKind waveformDown(const TForm1& window, std::vector<std::string>& proble
 // Range buttons with their range codes; the two lowest ranges have buttons that are never
 // shown, but remote commands press them all the same.
 int rangeDown(const TForm1& window, std::vector<std::string>& problems) {
+  const PanelControls controls(window);
   const std::pair<const QToolButton*, int> buttons[] = {
-      {window.GrSpeedButton3, 8}, {window.GrSpeedButton4, 7}, {window.GrSpeedButton5, 6},
-      {window.GrSpeedButton6, 5}, {window.GrSpeedButton7, 4}, {window.GrSpeedButton8, 3},
-      {window.GrSpeedButton9, 2}, {window.GrSpeedButton10, 1}};
+      {controls.GrSpeedButton3, 8}, {controls.GrSpeedButton4, 7}, {controls.GrSpeedButton5, 6},
+      {controls.GrSpeedButton6, 5}, {controls.GrSpeedButton7, 4}, {controls.GrSpeedButton8, 3},
+      {controls.GrSpeedButton9, 2}, {controls.GrSpeedButton10, 1}};
   int code = 0;
   int count = 0;
   for (const auto& [button, rangeCode] : buttons) {
@@ -222,31 +225,32 @@ std::vector<std::uint8_t> offsetCodesShown(const ShownNumber& volts, int sliderP
 }
 
 PanelView readPanel(const TForm1& window) {
+  const PanelControls controls(window);
   PanelView view;
   view.waveform = waveformDown(window, view.problems);
   view.rangeCode = rangeDown(window, view.problems);
-  view.frequencyText = text(window.Image5->lastText());
+  view.frequencyText = text(controls.Image5->lastText());
   readFrequencyReadout(view);
 
-  view.amplitudeText = text(window.Image8->lastText());
+  view.amplitudeText = text(controls.Image8->lastText());
   view.amplitude = readShownNumber(view.amplitudeText);
   if (!view.amplitude) {
     view.problems.push_back("the amplitude readout " + inQuotes(view.amplitudeText) +
                             " is no number");
   }
-  view.offsetText = text(window.Image7->lastText());
-  view.offsetSlider = window.TrackBar6->value();
+  view.offsetText = text(controls.Image7->lastText());
+  view.offsetSlider = controls.TrackBar6->value();
   if (const std::optional<ShownNumber> volts = readShownNumber(view.offsetText)) {
     view.offsetCodes = offsetCodesShown(*volts, view.offsetSlider);
   } else {
     view.problems.push_back("the offset readout " + inQuotes(view.offsetText) + " is no number");
   }
 
-  view.sweepStartText = text(window.Edit3->text());
-  view.sweepStopText = text(window.Edit4->text());
-  view.sweepTimeText = text(window.Edit9->text());
-  view.logarithmic = window.Log->isChecked();
-  view.sweepHeld = window.StopSweep->isChecked();
+  view.sweepStartText = text(controls.Edit3->text());
+  view.sweepStopText = text(controls.Edit4->text());
+  view.sweepTimeText = text(controls.Edit9->text());
+  view.logarithmic = controls.Log->isChecked();
+  view.sweepHeld = controls.StopSweep->isChecked();
   return view;
 }
 

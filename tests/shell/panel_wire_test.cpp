@@ -38,12 +38,13 @@ std::optional<std::uint64_t> environmentNumber(const char* name, std::uint64_t f
 
 // The waveform and range buttons that are down, for the action log.
 std::string buttonsDown(const TForm1& window) {
+  const PanelControls controls(window);
   std::string down;
   for (const QToolButton* button :
-       {window.GrSpeedButton11, window.GrSpeedButton12, window.GrSpeedButton13,
-        window.GrSpeedButton14, window.GrSpeedButton3, window.GrSpeedButton4, window.GrSpeedButton5,
-        window.GrSpeedButton6, window.GrSpeedButton7, window.GrSpeedButton8, window.GrSpeedButton9,
-        window.GrSpeedButton10}) {
+       {controls.GrSpeedButton11, controls.GrSpeedButton12, controls.GrSpeedButton13,
+        controls.GrSpeedButton14, controls.GrSpeedButton3, controls.GrSpeedButton4,
+        controls.GrSpeedButton5, controls.GrSpeedButton6, controls.GrSpeedButton7,
+        controls.GrSpeedButton8, controls.GrSpeedButton9, controls.GrSpeedButton10}) {
     if (!button->isChecked()) continue;
     if (!down.empty()) down += ' ';
     down += button->text().toStdString();

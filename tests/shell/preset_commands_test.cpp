@@ -46,7 +46,7 @@ TEST_F(PresetCommandTest, SaveGivesTheNameAndRecallRestoresWithTheOutputOff) {
   window->selectRange(4);
   window->setValues(250, 0.5, 3);
   window->applyNow();
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton12);
   const GeneratorState saved = state();
   const std::string name = "Scope \xC3\xBC check";
 
@@ -61,7 +61,7 @@ TEST_F(PresetCommandTest, SaveGivesTheNameAndRecallRestoresWithTheOutputOff) {
 
   window->selectRange(6);
   window->setValues(3, 0, 6);
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
   send(mx::kPresetRecallCommand, 6);
   EXPECT_EQ(result(), mx::kPresetDone);
@@ -70,7 +70,7 @@ TEST_F(PresetCommandTest, SaveGivesTheNameAndRecallRestoresWithTheOutputOff) {
   EXPECT_EQ(state().amplitudeSetting, saved.amplitudeSetting);
   EXPECT_EQ(state().offsetCode, saved.offsetCode);
   EXPECT_TRUE(state().outputOff);
-  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton11->isChecked());
   ASSERT_FALSE(bus.writes.empty());
   for (const Bytes& report : reports()) {
     if (report[2] == 5) {

@@ -53,11 +53,11 @@ class PresetMenuTest : public FrontPanelTest {
     window->selectRange(6);
     window->setValues(7, -1, 4);
     window->applyNow();
-    window->Edit3->setText("200");
-    window->Edit4->setText("3000");
-    window->Edit9->setText("4");
-    window->Log->setChecked(true);
-    click(window->GrSpeedButton13);
+    controls.Edit3->setText("200");
+    controls.Edit4->setText("3000");
+    controls.Edit9->setText("4");
+    controls.Log->setChecked(true);
+    click(controls.GrSpeedButton13);
     ASSERT_EQ(state().waveformKind, WaveformKind::Triangle);
     ASSERT_FALSE(state().outputOff);
   }
@@ -136,12 +136,12 @@ TEST_F(PresetMenuTest, SavedWithANameRecalledAfterARestartWithTheOutputOffAndCle
   EXPECT_EQ(state().frequencySetting, saved.frequencySetting);
   EXPECT_EQ(state().amplitudeSetting, saved.amplitudeSetting);
   EXPECT_EQ(state().offsetCode, saved.offsetCode);
-  EXPECT_EQ(window->Edit3->text(), "200");
-  EXPECT_EQ(window->Edit4->text(), "3000");
-  EXPECT_EQ(window->Edit9->text(), "4");
-  EXPECT_TRUE(window->Log->isChecked());
+  EXPECT_EQ(controls.Edit3->text(), "200");
+  EXPECT_EQ(controls.Edit4->text(), "3000");
+  EXPECT_EQ(controls.Edit9->text(), "4");
+  EXPECT_TRUE(controls.Log->isChecked());
   EXPECT_TRUE(state().outputOff);
-  EXPECT_FALSE(window->GrSpeedButton13->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton13->isChecked());
   expectOutputStaysOff("recall");
   EXPECT_EQ(dialogs.boxes.size(), 3u) << "the two names asked, no other box";
 

@@ -17,31 +17,31 @@ namespace {
 
 struct ReadoutStep {
   const char* name;
-  std::function<void(TForm1&)> act;
+  std::function<void(const PanelControls&)> act;
 };
 
 class ReadoutPicturesTest : public FrontPanelTest {
  protected:
   // Each readout with its file name part.
   std::vector<std::pair<const char*, ImageWidget*>> readouts() const {
-    return {{"frequency", window->Image5},
-            {"amplitude", window->Image8},
-            {"rms", window->Image2},
-            {"offset", window->Image7}};
+    return {{"frequency", controls.Image5},
+            {"amplitude", controls.Image8},
+            {"rms", controls.Image2},
+            {"offset", controls.Image7}};
   }
 
   // Texts painted over longer and shorter ones: start, Sine with the offset at the top, the
   // sweep text, then back to Sine in the 1 MHz range with a negative offset.
   std::vector<ReadoutStep> steps() {
-    return {{"start", [](TForm1&) {}},
+    return {{"start", [](const PanelControls&) {}},
             {"sine",
-             [this](TForm1& w) {
+             [this](const PanelControls& w) {
                click(w.GrSpeedButton11);
                w.TrackBar7->setValue(38);
                w.TrackBar6->setValue(0);
              }},
-            {"sweep", [this](TForm1& w) { click(w.GrSpeedButton14); }},
-            {"one-megahertz", [this](TForm1& w) {
+            {"sweep", [this](const PanelControls& w) { click(w.GrSpeedButton14); }},
+            {"one-megahertz", [this](const PanelControls& w) {
                click(w.GrSpeedButton11);
                click(w.GrSpeedButton3);
                w.TrackBar6->setValue(100);
@@ -55,10 +55,10 @@ QString fixturePath(const QString& file) {
 
 TEST_F(ReadoutPicturesTest, AtOneXEachReadoutEqualsItsStoredPicturePixelForPixel) {
   start();
-  if (window->Image5->devicePixelRatioF() != 1) GTEST_SKIP() << "a display scale other than 1";
+  if (controls.Image5->devicePixelRatioF() != 1) GTEST_SKIP() << "a display scale other than 1";
   runStartupTicks();
   for (const ReadoutStep& step : steps()) {
-    step.act(*window);
+    step.act(controls);
     for (const auto& [part, image] : readouts()) {
       const QString file = QStringLiteral("readout-%1-%2.png").arg(step.name, part);
       SCOPED_TRACE(file.toStdString());
@@ -115,7 +115,7 @@ TEST_F(ReadoutPicturesTest, EachReadoutIsDrawnAtTheDisplaysPixelRatio) {
   start();
   runStartupTicks();
   const qreal r = window->devicePixelRatioF();
-  for (const ReadoutStep& step : steps()) step.act(*window);
+  for (const ReadoutStep& step : steps()) step.act(controls);
   for (const auto& [part, image] : readouts()) {
     SCOPED_TRACE(part);
     const QImage& drawn = image->surface();
@@ -175,7 +175,7 @@ TEST_F(ReadoutPicturesTest, TextCoversTheOldTextAsFarAsItReachesAtTheDisplaysRat
 TEST_F(ReadoutPicturesTest, AReadoutDrawnAtAnotherRatioComesBackTheSame) {
   start();
   runStartupTicks();
-  for (const ReadoutStep& step : steps()) step.act(*window);
+  for (const ReadoutStep& step : steps()) step.act(controls);
   for (const auto& [part, image] : readouts()) {
     SCOPED_TRACE(part);
     const QImage before = image->surface().copy();
@@ -186,13 +186,13 @@ TEST_F(ReadoutPicturesTest, AReadoutDrawnAtAnotherRatioComesBackTheSame) {
     image->repaint();
     EXPECT_EQ(image->surface(), before);
   }
-  const QImage preview = window->Image6->surface().copy();
-  QPixmap large(window->Image6->size() * 3);
+  const QImage preview = controls.Image6->surface().copy();
+  QPixmap large(controls.Image6->size() * 3);
   large.setDevicePixelRatio(3);
-  window->Image6->render(&large);
-  EXPECT_EQ(window->Image6->surface().size(), QSize(480, 384));
-  window->Image6->repaint();
-  EXPECT_EQ(window->Image6->surface(), preview);
+  controls.Image6->render(&large);
+  EXPECT_EQ(controls.Image6->surface().size(), QSize(480, 384));
+  controls.Image6->repaint();
+  EXPECT_EQ(controls.Image6->surface(), preview);
 }
 
 }  // namespace

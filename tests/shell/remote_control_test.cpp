@@ -34,7 +34,7 @@ TEST_P(RemoteFunction, RangeByFiveTimesPowersOfTenThenLimits) {
   EXPECT_EQ(state().rangeCode, c.rangeCode);
   EXPECT_EQ(state().frequencySetting, c.frequencySetting);
   EXPECT_EQ(state().waveformKind, WaveformKind::Sine);
-  EXPECT_TRUE(window->GrSpeedButton11->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton11->isChecked());
   const std::vector<Bytes> sent = reports();
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent[sent.size() - 2], c.lastFrequencyReport);
@@ -62,8 +62,8 @@ TEST_F(RemoteControlTest, SquareAboveTheOneMegahertzRangeGoesTo100Kilohertz) {
   startRemote();
   command(2, 2000000000, 5000, 0);
   poll();
-  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
-  EXPECT_TRUE(window->GrSpeedButton4->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton12->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton4->isChecked());
   EXPECT_EQ(state().rangeCode, 7);
   EXPECT_EQ(state().frequencySetting, 100);
   const std::vector<Bytes> sent = reports();
@@ -73,7 +73,7 @@ TEST_F(RemoteControlTest, SquareAboveTheOneMegahertzRangeGoesTo100Kilohertz) {
 
 TEST_F(RemoteControlTest, DirectModeLimitsAndAppliesOnce) {
   startRemote();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
   command(0, 0, 9000, 4000);
   poll();
@@ -101,11 +101,11 @@ TEST_F(RemoteControlTest, SweepCommandAndItsUnchangedSlots) {
   remoteSlots().set(21, 10000);
   poll();
   EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
-  EXPECT_EQ(window->Image5->lastText(), "SWEEP            ");
-  EXPECT_EQ(window->Edit3->text(), "1000");
-  EXPECT_EQ(window->Edit4->text(), "10000");
-  EXPECT_EQ(window->Edit9->text(), "10");
-  EXPECT_FALSE(window->Panel7->isHidden());
+  EXPECT_EQ(controls.Image5->lastText(), "SWEEP            ");
+  EXPECT_EQ(controls.Edit3->text(), "1000");
+  EXPECT_EQ(controls.Edit4->text(), "10000");
+  EXPECT_EQ(controls.Edit9->text(), "10");
+  EXPECT_FALSE(controls.Panel7->isHidden());
   const Bytes linearSweep =
       expectedFrame({14,   2,    0,    0x1C, 0x22, 0x6E, 0x4E, 0x25, 0x03, 0, 0,
                      0x20, 0x76, 0x05, 0,    0,    0,    0xA0, 0x0F, 0,    0, 0});
@@ -129,7 +129,7 @@ TEST_F(RemoteControlTest, OutputOffControlWordActsOnceAndHoldsFunctions) {
   remoteSlots().set(10, 223);
   poll();
   EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 0, 0, 1)}));
-  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton11->isChecked());
   bus.writes.clear();
   poll();
   command(3, 2000000, 5000, 0);
@@ -138,7 +138,7 @@ TEST_F(RemoteControlTest, OutputOffControlWordActsOnceAndHoldsFunctions) {
   remoteSlots().set(10, 0);
   command(1, 1000000, 5000, 0);
   poll();
-  EXPECT_TRUE(window->GrSpeedButton11->isChecked()) << "re-applied although slots 1..4 match";
+  EXPECT_TRUE(controls.GrSpeedButton11->isChecked()) << "re-applied although slots 1..4 match";
   EXPECT_EQ(reports().back(), levelReport(127, 121, 0, 1, 1));
 }
 
@@ -148,9 +148,9 @@ TEST_F(RemoteControlTest, HoldControlWordDelaysOnePoll) {
   command(1, 1000000, 5000, 0);
   poll();
   EXPECT_TRUE(bus.writes.empty());
-  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton11->isChecked());
   poll();
-  EXPECT_TRUE(window->GrSpeedButton11->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton11->isChecked());
   EXPECT_FALSE(bus.writes.empty());
 }
 
@@ -161,8 +161,8 @@ TEST_F(RemoteControlTest, ChangingFunctionReleasesThePreviousOne) {
   bus.writes.clear();
   command(3, 1000000, 5000, 0);
   poll();
-  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
-  EXPECT_TRUE(window->GrSpeedButton13->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton11->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton13->isChecked());
   const std::vector<Bytes> sent = reports();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.front(), levelReport(127, 121, 0, 0, 1)) << "sine released first";
@@ -175,7 +175,7 @@ TEST_F(RemoteControlTest, PollMarkAndRealTimers) {
   window->Remote->Timer5.start();
   ASSERT_TRUE(QTest::qWaitFor([this] { return remoteSlots().get(5) == 56; }, 1000));
   command(1, 1000000, 5000, 0);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window->GrSpeedButton11->isChecked(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return controls.GrSpeedButton11->isChecked(); }, 1000));
   EXPECT_TRUE(window->Remote->Timer5.isActive());
 }
 
@@ -226,7 +226,7 @@ TEST_F(RemoteControlTest, LibraryWaveformFromTheLibFolder) {
   command(5, 1000000, 5000, 0);
   poll();
   EXPECT_EQ(state().waveformKind, WaveformKind::Library);
-  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton11->isChecked());
   EXPECT_FALSE(window->engine().tables().SineTableValid);
   // Entry 16000 of the triangle is its top, 32766.
   EXPECT_EQ(window->engine().tables().SourceTable()[16000], 32766);

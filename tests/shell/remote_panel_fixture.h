@@ -19,6 +19,7 @@ class RemotePanelTest : public FrontPanelTest {
  public:
   using FrontPanelTest::bus;
   using FrontPanelTest::click;
+  using FrontPanelTest::controls;
   using FrontPanelTest::dialogs;
   using FrontPanelTest::reports;
   using FrontPanelTest::window;
@@ -46,6 +47,7 @@ class RemotePanelTest : public FrontPanelTest {
     FrontPanel built = buildFrontPanel(link, folders, blocks.get());
     window = std::move(built.window);
     scpi = built.scpi;
+    controls = PanelControls(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     runStartupTicks();

@@ -22,10 +22,11 @@ class ShutdownTest : public RemotePanelTest {
   void startRunning() {
     plugGenerator();
     window = buildFrontPanel(link, folders, blocks.get()).window;
+    controls = PanelControls(*window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     waitForProbe();
-    click(window->GrSpeedButton11);
+    click(controls.GrSpeedButton11);
   }
 
   // A folder where the settings file should be: every settings write fails, so the close shows
@@ -84,7 +85,7 @@ const RunningCase kRunningCases[] = {
        block.set(3, 2000);
      }},
     {"a slider's deferred apply pending",
-     [](ShutdownTest& t) { t.window->TrackBar7->setValue(30); }},
+     [](ShutdownTest& t) { t.controls.TrackBar7->setValue(30); }},
     {"a wave sequence playing 50 ms steps over and over",
      [](ShutdownTest& t) {
        TForm900* sequence = &t.window->waveSequence();

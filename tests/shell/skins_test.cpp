@@ -200,14 +200,14 @@ TEST_F(SkinnedFrontPanelTest, EverySkinKeepsTheRedSineCaptionAndTheBlackEntryBox
     applySkinLook(skin);
     QCoreApplication::processEvents();
     SCOPED_TRACE(skin);
-    EXPECT_TRUE(showsColour(window->GrSpeedButton11->grab().toImage(), red));
-    EXPECT_TRUE(showsColour(window->Edit3->grab().toImage(), black));
+    EXPECT_TRUE(showsColour(controls.GrSpeedButton11->grab().toImage(), red));
+    EXPECT_TRUE(showsColour(controls.Edit3->grab().toImage(), black));
   }
 }
 
 TEST_F(SkinnedFrontPanelTest, UnderEveryOwnSkinAPressedButtonStandsOutFromAReleasedOne) {
   start();
-  QToolButton* button = window->GrSpeedButton7;
+  QToolButton* button = controls.GrSpeedButton7;
   for (int skin = 1; skin <= 7; ++skin) {
     applySkinLook(skin);
     button->setChecked(false);
@@ -245,8 +245,8 @@ TEST_F(SkinnedFrontPanelTest, NoSkinAfterOtherSkinsDrawsTheWaveformButtonsAsNoSk
   start();
   runStartupTicks();
   ASSERT_EQ(window->skinNumber(), kPlainSkin);
-  const std::array<QToolButton*, 4> buttons = {window->GrSpeedButton11, window->GrSpeedButton12,
-                                               window->GrSpeedButton13, window->GrSpeedButton14};
+  const std::array<QToolButton*, 4> buttons = {controls.GrSpeedButton11, controls.GrSpeedButton12,
+                                               controls.GrSpeedButton13, controls.GrSpeedButton14};
   const auto released = [&buttons] {
     std::vector<QImage> faces;
     QCoreApplication::processEvents();
@@ -293,11 +293,11 @@ TEST_F(SkinnedFrontPanelTest, DisabledSweepFieldsDimTheirTextUnderEverySkin) {
     return brightest;
   };
   for (bool sweeping : {false, true}) {
-    if (sweeping) click(window->GrSpeedButton14);
+    if (sweeping) click(controls.GrSpeedButton14);
     for (int skin = 1; skin <= kPlainSkin; ++skin) {
       applySkinLook(skin);
       QCoreApplication::processEvents();
-      for (QLineEdit* edit : {window->Edit3, window->Edit4, window->Edit9}) {
+      for (QLineEdit* edit : {controls.Edit3, controls.Edit4, controls.Edit9}) {
         ASSERT_EQ(edit->isEnabled(), sweeping);
         SCOPED_TRACE(testing::Message() << "skin " << skin << ", " << edit->text().toStdString()
                                         << (sweeping ? ", enabled" : ", disabled"));
@@ -321,7 +321,7 @@ TEST_F(SkinnedFrontPanelTest, UnderEverySkinTheKeyboardFocusShowsOnButtonsAndRea
     QCoreApplication::processEvents();
     // "1kHz" is pressed, "100Hz" is not; the amplitude readout is an image of its own.
     for (QWidget* control : std::initializer_list<QWidget*>{
-             window->GrSpeedButton6, window->GrSpeedButton7, window->Image8}) {
+             controls.GrSpeedButton6, controls.GrSpeedButton7, controls.Image8}) {
       SCOPED_TRACE(testing::Message()
                    << "skin " << skin << ", " << control->accessibleName().toStdString());
       ASSERT_TRUE(tabTo(control));

@@ -48,8 +48,8 @@ TEST_F(StartupTest, WithoutGeneratorTheBoxComesOnceAndDemoModeHolds) {
   EXPECT_EQ(dialogs.boxes[0].topLeft, window->frameGeometry().topLeft() + QPoint(63, 100));
   EXPECT_TRUE(state().demoMode);
 
-  click(window->GrSpeedButton11);
-  click(window->GrSpeedButton3);
+  click(controls.GrSpeedButton11);
+  click(controls.GrSpeedButton3);
   QTest::qWait(300);
   EXPECT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(bus.writes.empty());
@@ -77,7 +77,7 @@ TEST_F(StartupTest, GeneratorThatCannotBeOpenedIsExplainedAndRunsInDemoMode) {
   EXPECT_TRUE(dialogs.boxes[0].text.contains("Permission denied"));
   EXPECT_TRUE(dialogs.boxes[0].text.contains("udev"));
   EXPECT_TRUE(state().demoMode);
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   EXPECT_TRUE(bus.writes.empty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(StartupTest, StoredPositionInHexadecimalAndSkinNineAreKept) {
   EXPECT_EQ(window->width(), 500);
   EXPECT_EQ(window->height(), window->sizeHint().height()) << "the first window's height";
   waitForProbe();
-  for (QAction* item : window->SkinItems) EXPECT_FALSE(item->isChecked());
+  for (QAction* item : controls.SkinItems) EXPECT_FALSE(item->isChecked());
   window->close();
   SettingsFile ini(iniPath(folders).toStdString());
   EXPECT_EQ(ini.readInteger("Menu", "Skin", 0), 9);

@@ -17,36 +17,36 @@ TEST_F(SweepModeTest, LabelFollowsTheLastBasicWaveform) {
     QToolButton* basic;
     const char* label;
   };
-  const Case cases[] = {{window->GrSpeedButton11, "SWEEP Sine       "},
-                        {window->GrSpeedButton12, "SWEEP Sqr        "},
-                        {window->GrSpeedButton13, "SWEEP Tri        "}};
+  const Case cases[] = {{controls.GrSpeedButton11, "SWEEP Sine       "},
+                        {controls.GrSpeedButton12, "SWEEP Sqr        "},
+                        {controls.GrSpeedButton13, "SWEEP Tri        "}};
   for (const Case& c : cases) {
     click(c.basic);
-    click(window->GrSpeedButton14);
-    EXPECT_EQ(window->Image5->lastText(), c.label);
+    click(controls.GrSpeedButton14);
+    EXPECT_EQ(controls.Image5->lastText(), c.label);
     EXPECT_FALSE(c.basic->isChecked()) << "entering the sweep releases the basic waveform";
-    EXPECT_TRUE(window->TrackBar4->isHidden());
-    click(window->GrSpeedButton14);
+    EXPECT_TRUE(controls.TrackBar4->isHidden());
+    click(controls.GrSpeedButton14);
   }
 }
 
 TEST_F(SweepModeTest, LinearThenLogarithmic) {
   startConnected();
-  click(window->GrSpeedButton14);
+  click(controls.GrSpeedButton14);
   EXPECT_EQ(reports(), (std::vector<Bytes>{kLinearSweep, levelReport(127, 121, 1, 1, 6)}));
   bus.writes.clear();
-  click(window->Log);
+  click(controls.Log);
   EXPECT_EQ(reports(), (std::vector<Bytes>{kLogarithmicSweep, levelReport(127, 121, 1, 1, 6)}));
 }
 
 TEST_F(SweepModeTest, EnteringTwiceRedrawsTheLabelAndReprograms) {
   startConnected();
-  click(window->GrSpeedButton14);
-  window->Image5->paintText({10, 5}, "scribble");
-  window->Edit9->setText("20");
+  click(controls.GrSpeedButton14);
+  controls.Image5->paintText({10, 5}, "scribble");
+  controls.Edit9->setText("20");
   bus.writes.clear();
   window->engine().SpeedButton1Click();
-  EXPECT_EQ(window->Image5->lastText(), "SWEEP Sine       ");
+  EXPECT_EQ(controls.Image5->lastText(), "SWEEP Sine       ");
   EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
   EXPECT_EQ(state().sweepTime, 20);
   // 20 s gives 8000 ticks, 0x1F40.
@@ -57,26 +57,26 @@ TEST_F(SweepModeTest, EnteringTwiceRedrawsTheLabelAndReprograms) {
 
 TEST_F(SweepModeTest, LeavingSendsOneLevelPacketWithTheOutputOff) {
   startConnected();
-  click(window->GrSpeedButton14);
+  click(controls.GrSpeedButton14);
   bus.writes.clear();
-  click(window->GrSpeedButton14);
+  click(controls.GrSpeedButton14);
   EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 1, 0, 6)}));
   EXPECT_EQ(state().waveformKind, WaveformKind::Sweep);
   EXPECT_TRUE(state().outputOff);
-  EXPECT_EQ(window->Bar1->value(), 0);
+  EXPECT_EQ(controls.Bar1->value(), 0);
 }
 
 TEST_F(SweepModeTest, SquareBaseUsesTheSquareGainAndDrawsASquare) {
   startConnected();
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton12);
   window->fineTune().sTrackBar1->setValue(0);
   click(window->fineTune().sButton1);
   bus.writes.clear();
-  click(window->GrSpeedButton14);
+  click(controls.GrSpeedButton14);
   ASSERT_EQ(bus.writes.size(), 2u);
   EXPECT_EQ(reports()[1], levelReport(127, 115, 1, 1, 6));
   // The preview draws the square's flat top across the picture: many blue pixels on one row.
-  const QImage picture = window->Image6->surface();
+  const QImage picture = controls.Image6->surface();
   int longestBlueRow = 0;
   for (int y = 0; y < picture.height(); ++y) {
     int blue = 0;

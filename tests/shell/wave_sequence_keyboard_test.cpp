@@ -35,7 +35,7 @@ class WaveSequenceKeys : public FrontPanelTest {
 
   void openByMenu() {
     startConnected();
-    window->WaveSequence2->trigger();
+    controls.WaveSequence2->trigger();
     sequence = window->Form900;
     ASSERT_NE(sequence, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sequence));

@@ -61,8 +61,8 @@ class WaveSequenceTest : public FrontPanelTest {
   }
 
   bool noWaveformButtonDown() const {
-    return !window->GrSpeedButton11->isChecked() && !window->GrSpeedButton12->isChecked() &&
-           !window->GrSpeedButton13->isChecked() && !window->GrSpeedButton14->isChecked();
+    return !controls.GrSpeedButton11->isChecked() && !controls.GrSpeedButton12->isChecked() &&
+           !controls.GrSpeedButton13->isChecked() && !controls.GrSpeedButton14->isChecked();
   }
 
   static bool isLevelReport(const Bytes& report) { return report[kCommandByte] == 5; }
@@ -189,8 +189,8 @@ TEST_F(WaveSequenceTest, DefaultRowsPlayInOrderThroughTheFrontPanel) {
   EXPECT_EQ(takeReports(), (std::vector<Bytes>{
                                levelReport(127, 128, 0, 0, 0), levelReport(127, 128, 0, 0, 0),
                                frequencyReport(0x20, 0x76, 0x05), levelReport(127, 242, 0, 1, 1)}));
-  EXPECT_TRUE(window->GrSpeedButton5->isChecked());
-  EXPECT_TRUE(window->GrSpeedButton11->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton5->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton11->isChecked());
   EXPECT_EQ(state().rangeCode, 6);
   EXPECT_EQ(state().frequencySetting, 1000);
   EXPECT_EQ(state().amplitudeSetting, 10);
@@ -209,9 +209,9 @@ TEST_F(WaveSequenceTest, DefaultRowsPlayInOrderThroughTheFrontPanel) {
   EXPECT_EQ(takeReports(), (std::vector<Bytes>{
                                levelReport(127, 242, 0, 0, 1), levelReport(127, 242, 0, 0, 1),
                                frequencyReport(0xA0, 0x17, 0x01), levelReport(248, 121, 0, 1, 2)}));
-  EXPECT_TRUE(window->GrSpeedButton6->isChecked());
-  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
-  EXPECT_FALSE(window->GrSpeedButton11->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton6->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton12->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton11->isChecked());
   EXPECT_EQ(state().frequencySetting, 200);
 
   nextTick();
@@ -220,7 +220,7 @@ TEST_F(WaveSequenceTest, DefaultRowsPlayInOrderThroughTheFrontPanel) {
   EXPECT_EQ(takeReports(),
             (std::vector<Bytes>{levelReport(248, 121, 0, 0, 2), levelReport(248, 121, 0, 0, 2),
                                 frequencyReport(0xD0, 0x8B, 0x00), levelReport(6, 121, 0, 1, 3)}));
-  EXPECT_TRUE(window->GrSpeedButton13->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton13->isChecked());
   EXPECT_EQ(state().offsetCode, 0);
 
   nextTick();
@@ -292,7 +292,7 @@ TEST_F(WaveSequenceTest, FunctionTwoAndAHalfPlaysSquare) {
   openSequence();
   setRows("2.5\t1000\t0\t5\t10\n");
   runFirstStep();
-  EXPECT_TRUE(window->GrSpeedButton12->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton12->isChecked());
   EXPECT_EQ(state().waveformKind, WaveformKind::Square);
   EXPECT_EQ(reports().back(), levelReport(127, 121, 0, 1, 2));
 }
@@ -305,13 +305,13 @@ TEST_F(WaveSequenceTest, OtherFunctionCodesPlaySineWithoutSwitchingTheOutputOffF
       "3\t500\t0\t5\t10\n7\t700\t0\t5\t10\n");
   runFirstStep();
   for (const char* function : {"0", "4", "7"}) {
-    ASSERT_TRUE(window->GrSpeedButton13->isChecked()) << function;
+    ASSERT_TRUE(controls.GrSpeedButton13->isChecked()) << function;
     bus.writes.clear();
     nextTick();
     EXPECT_EQ(sequence->Label1->text(), function);
     EXPECT_EQ(state().waveformKind, WaveformKind::Sine) << function;
-    EXPECT_TRUE(window->GrSpeedButton11->isChecked()) << function;
-    EXPECT_FALSE(window->GrSpeedButton13->isChecked()) << function;
+    EXPECT_TRUE(controls.GrSpeedButton11->isChecked()) << function;
+    EXPECT_FALSE(controls.GrSpeedButton13->isChecked()) << function;
     EXPECT_EQ(state().frequencySetting, 700) << function;
     ASSERT_FALSE(reports().empty()) << function;
     for (const Bytes& report : reports()) {
@@ -327,10 +327,10 @@ TEST_F(WaveSequenceTest, FrequencyBelowOneHertzKeepsTheRangeAndBecomesOneHertz) 
   openSequence();
   setRows("1\t5\t0\t5\t10\n1\t0,7\t0\t5\t10\n");
   runFirstStep();
-  ASSERT_TRUE(window->GrSpeedButton8->isChecked());
+  ASSERT_TRUE(controls.GrSpeedButton8->isChecked());
   bus.writes.clear();
   nextTick();
-  EXPECT_TRUE(window->GrSpeedButton8->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton8->isChecked());
   EXPECT_EQ(state().rangeCode, 3);
   EXPECT_EQ(state().frequencySetting, 1);
   // No range action: output off, then Sine. 1 Hz is 16 x nearest(22.37) = 352 = 0x0160.
@@ -343,7 +343,7 @@ TEST_F(WaveSequenceTest, FrequencyBelowOneHertzInTheKilohertzRangeEndsAtItsMinim
   openSequence();
   setRows("1\t0.7\t0\t5\t10\n");
   runFirstStep();
-  EXPECT_TRUE(window->GrSpeedButton6->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton6->isChecked());
   EXPECT_EQ(state().rangeCode, 5);
   EXPECT_EQ(state().frequencySetting, 100);
   // 100 Hz: 16 x nearest(2236.96) = 35792 = 0x8BD0.
@@ -354,7 +354,7 @@ TEST_F(WaveSequenceTest, AFrequencyBeyondTheDoubleRangePlaysOneMegahertz) {
   openSequence();
   setRows("1\t1e4000\t0\t5\t10\n");
   runFirstStep();
-  EXPECT_TRUE(window->GrSpeedButton3->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton3->isChecked());
   EXPECT_EQ(state().rangeCode, 8);
   EXPECT_EQ(state().frequencySetting, 1000);
   // 1 MHz: 16 x nearest(1e6 x 2^28 / 12e6) = 357913936 = 0x15555550.
@@ -445,7 +445,7 @@ TEST_F(WaveSequenceTest, SquareAtExactlyOneHundredKilohertzPlays) {
   EXPECT_TRUE(warnings().empty());
   EXPECT_EQ(state().waveformKind, WaveformKind::Square);
   // Sqr leaves the 1M range for 100k at its top.
-  EXPECT_TRUE(window->GrSpeedButton4->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton4->isChecked());
   EXPECT_EQ(state().rangeCode, 7);
   EXPECT_EQ(state().frequencySetting, 100);
   // 100 kHz: 16 x nearest(2236962.13) = 35791392 = 0x02222220.
@@ -648,7 +648,7 @@ TEST_F(WaveSequenceTest, ClosingWhileWaitingKeepsTheStepAndNextStepContinuesIt) 
   QTest::qWait(200);
   EXPECT_TRUE(bus.writes.empty());
   EXPECT_FALSE(stopped());
-  EXPECT_TRUE(window->GrSpeedButton11->isChecked());
+  EXPECT_TRUE(controls.GrSpeedButton11->isChecked());
 
   sequence->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(sequence));

@@ -68,13 +68,13 @@ class Agreement : public WireAgreementTest, public ::testing::WithParamInterface
 TEST_P(Agreement, GeneratorHoldsWhatThePanelShows) {
   const AgreementCase& c = GetParam();
   startRemote();
-  click(window->GrSpeedButton11);
+  click(controls.GrSpeedButton11);
   bus.writes.clear();
   c.actions(*this);
   settle();
   EXPECT_EQ(reports(), c.reports);
-  EXPECT_EQ(window->Image5->lastText(), c.frequencyReadout);
-  EXPECT_EQ(window->Image8->lastText(), c.amplitudeReadout);
+  EXPECT_EQ(controls.Image5->lastText(), c.frequencyReadout);
+  EXPECT_EQ(controls.Image8->lastText(), c.amplitudeReadout);
 }
 
 // 8 Vpp sine: nearest(0.95 x 8 x 25.5) = nearest(193.8) = 194.
@@ -86,59 +86,59 @@ TEST_P(Agreement, GeneratorHoldsWhatThePanelShows) {
 const AgreementCase kAgreementCases[] = {
     {"amplitude slider, then 100Hz within the deferred apply",
      [](WireAgreementTest& t) {
-       t.window->TrackBar7->setValue(20);
+       t.controls.TrackBar7->setValue(20);
        QTest::qWait(200);
-       t.click(t.window->GrSpeedButton7);
+       t.click(t.controls.GrSpeedButton7);
      },
      {k100Hz, levelReport(127, 194, 0, 1, 1)},
      "100.000 Hz       ",
      "8.00  "},
     {"typed amplitude, then 1M",
      [](WireAgreementTest& t) {
-       t.enter(t.window->Image8, t.window->Edit7, "3");
-       t.click(t.window->GrSpeedButton3);
+       t.enter(t.controls.Image8, t.controls.Edit7, "3");
+       t.click(t.controls.GrSpeedButton3);
      },
      {k1MHz, levelReport(127, 85, 0, 1, 1)},
      "1000.00 kHz       ",
      "3.00  "},
     {"amplitude slider, then Sweep",
      [](WireAgreementTest& t) {
-       t.window->TrackBar7->setValue(20);
-       t.click(t.window->GrSpeedButton14);
+       t.controls.TrackBar7->setValue(20);
+       t.click(t.controls.GrSpeedButton14);
      },
      {kLinearSweep, levelReport(127, 194, 1, 1, 6)},
      "SWEEP Sine       ",
      "8.00  "},
     {"frequency and amplitude sliders within one deferred apply",
      [](WireAgreementTest& t) {
-       t.window->TrackBar4->setValue(45);
-       t.window->TrackBar7->setValue(20);
+       t.controls.TrackBar4->setValue(45);
+       t.controls.TrackBar7->setValue(20);
      },
      {k550Hz, levelReport(127, 194, 0, 1, 1)},
      "550.00 Hz       ",
      "8.00  "},
     {"amplitude slider alone: one level packet",
-     [](WireAgreementTest& t) { t.window->TrackBar7->setValue(20); },
+     [](WireAgreementTest& t) { t.controls.TrackBar7->setValue(20); },
      {levelReport(127, 194, 0, 1, 1)},
      "1000.00 Hz       ",
      "8.00  "},
     {"1M, typed 100 puts the slider at 0, then Sqr",
      [](WireAgreementTest& t) {
-       t.click(t.window->GrSpeedButton3);
-       t.enter(t.window->Image5, t.window->Edit1, "100");
-       ASSERT_EQ(t.window->TrackBar4->value(), 0);
+       t.click(t.controls.GrSpeedButton3);
+       t.enter(t.controls.Image5, t.controls.Edit1, "100");
+       ASSERT_EQ(t.controls.TrackBar4->value(), 0);
        t.bus.writes.clear();
-       t.click(t.window->GrSpeedButton12);
+       t.click(t.controls.GrSpeedButton12);
      },
      {k100kHz, levelReport(127, 121, 0, 1, 2)},
      "100.000 kHz       ",
      "5.00  "},
     {"1M at 700 kHz, then Sqr",
      [](WireAgreementTest& t) {
-       t.click(t.window->GrSpeedButton3);
-       t.enter(t.window->Image5, t.window->Edit1, "700");
+       t.click(t.controls.GrSpeedButton3);
+       t.enter(t.controls.Image5, t.controls.Edit1, "700");
        t.bus.writes.clear();
-       t.click(t.window->GrSpeedButton12);
+       t.click(t.controls.GrSpeedButton12);
      },
      {k100kHz, levelReport(127, 121, 0, 1, 2)},
      "100.000 kHz       ",
@@ -150,7 +150,7 @@ const AgreementCase kAgreementCases[] = {
      "5.00  "},
     {"square from the panel, then remote sine at 700 kHz",
      [](WireAgreementTest& t) {
-       t.click(t.window->GrSpeedButton12);
+       t.click(t.controls.GrSpeedButton12);
        t.bus.writes.clear();
        t.remote(1, 700000000, 5000, 0);
      },
@@ -159,33 +159,33 @@ const AgreementCase kAgreementCases[] = {
      "700.00 kHz       ",
      "5.00  "},
     {"typed amplitude replaces the old value",
-     [](WireAgreementTest& t) { t.enter(t.window->Image8, t.window->Edit7, "3"); },
+     [](WireAgreementTest& t) { t.enter(t.controls.Image8, t.controls.Edit7, "3"); },
      {levelReport(127, 73, 0, 1, 1)},
      "1000.00 Hz       ",
      "3.00  "},
     {"typed RMS replaces the old value",
-     [](WireAgreementTest& t) { t.enter(t.window->Image2, t.window->Edit8, "1"); },
+     [](WireAgreementTest& t) { t.enter(t.controls.Image2, t.controls.Edit8, "1"); },
      {levelReport(127, 69, 0, 1, 1)},
      "1000.00 Hz       ",
      "2.83  "},
     {"typed frequency replaces the old value",
-     [](WireAgreementTest& t) { t.enter(t.window->Image5, t.window->Edit1, "550"); },
+     [](WireAgreementTest& t) { t.enter(t.controls.Image5, t.controls.Edit1, "550"); },
      {k550Hz, levelReport(127, 121, 0, 1, 1)},
      "550.00 Hz       ",
      "5.00  "},
     {"typed offset, after the click into its box, replaces the old value",
      [](WireAgreementTest& t) {
-       t.enter(t.window->Image7, t.window->Edit6, "1", true);
-       EXPECT_EQ(t.window->Image7->lastText(), "1.00  ");
+       t.enter(t.controls.Image7, t.controls.Edit6, "1", true);
+       EXPECT_EQ(t.controls.Image7->lastText(), "1.00  ");
      },
      {levelReport(175, 121, 0, 1, 1)},
      "1000.00 Hz       ",
      "5.00  "},
     {"offset typed twice: the reopened entry is replaced again",
      [](WireAgreementTest& t) {
-       t.enter(t.window->Image7, t.window->Edit6, "1", true);
-       t.enter(t.window->Image7, t.window->Edit6, "-0.5", true);
-       EXPECT_EQ(t.window->Image7->lastText(), "-0.49  ");
+       t.enter(t.controls.Image7, t.controls.Edit6, "1", true);
+       t.enter(t.controls.Image7, t.controls.Edit6, "-0.5", true);
+       EXPECT_EQ(t.controls.Image7->lastText(), "-0.49  ");
      },
      // Code 102: nearest(128 - 0.95 x 26) = 103.
      {levelReport(103, 121, 0, 1, 1)},
@@ -193,13 +193,13 @@ const AgreementCase kAgreementCases[] = {
      "5.00  "},
     {"square, then a sweep that starts at 740 kHz",
      [](WireAgreementTest& t) {
-       t.click(t.window->GrSpeedButton14);
-       t.window->Edit3->selectAll();
-       QTest::keyClicks(t.window->Edit3, "740000");
-       QTest::keyClick(t.window->Edit3, Qt::Key_Return);
-       t.click(t.window->GrSpeedButton12);
+       t.click(t.controls.GrSpeedButton14);
+       t.controls.Edit3->selectAll();
+       QTest::keyClicks(t.controls.Edit3, "740000");
+       QTest::keyClick(t.controls.Edit3, Qt::Key_Return);
+       t.click(t.controls.GrSpeedButton12);
        t.bus.writes.clear();
-       t.click(t.window->GrSpeedButton14);
+       t.click(t.controls.GrSpeedButton14);
      },
      // The square goes off before the sweep's start frequency reaches the generator.
      {levelReport(127, 121, 0, 0, 2),
@@ -211,20 +211,20 @@ const AgreementCase kAgreementCases[] = {
     {"remote sweep, then remote sine at 1 kHz",
      [](WireAgreementTest& t) {
        t.remote(4, 1000000, 5000, 0, 10000000, 10000);
-       EXPECT_TRUE(t.window->GrSpeedButton14->isChecked());
+       EXPECT_TRUE(t.controls.GrSpeedButton14->isChecked());
        for (QWidget* control :
-            {static_cast<QWidget*>(t.window->Edit3), static_cast<QWidget*>(t.window->Edit4),
-             static_cast<QWidget*>(t.window->Edit9), static_cast<QWidget*>(t.window->StartSweep),
-             static_cast<QWidget*>(t.window->StopSweep)}) {
+            {static_cast<QWidget*>(t.controls.Edit3), static_cast<QWidget*>(t.controls.Edit4),
+             static_cast<QWidget*>(t.controls.Edit9), static_cast<QWidget*>(t.controls.StartSweep),
+             static_cast<QWidget*>(t.controls.StopSweep)}) {
          EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
        }
        EXPECT_EQ(t.reports(), (std::vector<Bytes>{kLinearSweep, levelReport(127, 121, 1, 1, 6)}));
        t.bus.writes.clear();
        t.remote(1, 1000000, 5000, 0);
-       EXPECT_FALSE(t.window->GrSpeedButton14->isChecked());
-       EXPECT_TRUE(t.window->GrSpeedButton11->isChecked());
-       EXPECT_FALSE(t.window->Edit3->isEnabled());
-       EXPECT_FALSE(t.window->StartSweep->isEnabled());
+       EXPECT_FALSE(t.controls.GrSpeedButton14->isChecked());
+       EXPECT_TRUE(t.controls.GrSpeedButton11->isChecked());
+       EXPECT_FALSE(t.controls.Edit3->isEnabled());
+       EXPECT_FALSE(t.controls.StartSweep->isEnabled());
      },
      // Leaving the sweep switches the output off (twice: the release, then the range change,
      // which restarts the sweep with the output still off); then the sine in the "10k" range.
@@ -255,19 +255,19 @@ bool squareAbove100kHzSent(const std::vector<Bytes>& reports) {
 
 TEST_F(WireAgreementTest, NoSquareAbove100kHzOnTheWireWhateverTheOrder) {
   startRemote();
-  click(window->GrSpeedButton11);
-  click(window->GrSpeedButton3);
-  click(window->GrSpeedButton12);
+  click(controls.GrSpeedButton11);
+  click(controls.GrSpeedButton3);
+  click(controls.GrSpeedButton12);
   remote(2, 700000000, 5000, 0);
-  click(window->GrSpeedButton12);  // released
-  click(window->GrSpeedButton12);  // pressed again in "100k"
+  click(controls.GrSpeedButton12);  // released
+  click(controls.GrSpeedButton12);  // pressed again in "100k"
   remote(1, 900000000, 5000, 0);
   remote(2, 2000000000, 3000, 0);
   settle();
   ASSERT_FALSE(bus.writes.empty());
   EXPECT_FALSE(squareAbove100kHzSent(reports()));
-  EXPECT_TRUE(window->GrSpeedButton4->isChecked());
-  EXPECT_FALSE(window->GrSpeedButton3->isEnabled());
+  EXPECT_TRUE(controls.GrSpeedButton4->isChecked());
+  EXPECT_FALSE(controls.GrSpeedButton3->isEnabled());
   EXPECT_EQ(reports().back(), levelReport(127, 73, 0, 1, 2));
 }
 
@@ -281,17 +281,17 @@ TEST_F(WireAgreementTest, RemoteOutputOffEndsTheSweepOnThePanel) {
   window->Remote->Timer5.stop();
   settle();
   EXPECT_EQ(reports(), (std::vector<Bytes>{levelReport(127, 121, 1, 0, 6)}));
-  EXPECT_FALSE(window->GrSpeedButton14->isChecked());
-  EXPECT_FALSE(window->Edit3->isEnabled());
-  EXPECT_FALSE(window->StopSweep->isEnabled());
+  EXPECT_FALSE(controls.GrSpeedButton14->isChecked());
+  EXPECT_FALSE(controls.Edit3->isEnabled());
+  EXPECT_FALSE(controls.StopSweep->isEnabled());
   EXPECT_FALSE(window->Timer91.isActive());
-  EXPECT_EQ(window->Bar1->value(), 0);
+  EXPECT_EQ(controls.Bar1->value(), 0);
 }
 
 TEST_F(WireAgreementTest, TheFrequencyUnitShowsItsStart) {
   startConnected();
-  click(window->GrSpeedButton11);
-  click(window->Image5);
+  click(controls.GrSpeedButton11);
+  click(controls.Image5);
   QLineEdit* unit = namedControl<QLineEdit>(*window, "Edit5");
   ASSERT_TRUE(unit->isVisible());
   EXPECT_EQ(unit->text(), " Hz       ");

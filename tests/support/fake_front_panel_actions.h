@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ class FakeFrontPanelActions : public FrontPanelActions {
   std::vector<std::string> calls;
   int selectedRange = 5;
   bool logarithmic = false;
+  bool held = false;
+  std::array<std::string, 3> sweepFields{"1000", "10000", "10"};
 
   int rangeCode() const override { return selectedRange; }
   void pressRange(int rangeCode, std::optional<double> carriedFrequency) override {
@@ -40,12 +43,29 @@ class FakeFrontPanelActions : public FrontPanelActions {
     calls.push_back("setSweepFields " + number(startHertz) + " " + number(stopHertz) + " " +
                     number(seconds));
   }
+  std::string sweepFieldText(SweepField field) const override {
+    return sweepFields[static_cast<std::size_t>(field)];
+  }
+  void setSweepFieldText(SweepField field, const std::string& text) override {
+    sweepFields[static_cast<std::size_t>(field)] = text;
+    calls.push_back("setSweepFieldText " + std::to_string(static_cast<int>(field)) + " " + text);
+  }
   bool logarithmicSweep() const override { return logarithmic; }
   void setLogarithmicSweep(bool on) override {
     logarithmic = on;
     calls.push_back(on ? "setLogarithmicSweep on" : "setLogarithmicSweep off");
   }
   void startSweep() override { calls.push_back("startSweep"); }
+  bool sweepHeld() const override { return held; }
+  void holdSweep(bool on) override {
+    held = on;
+    calls.push_back(on ? "holdSweep on" : "holdSweep off");
+  }
+  void releaseSweepHold() override {
+    held = false;
+    calls.push_back("releaseSweepHold");
+  }
+  void pressSweepButton() override { calls.push_back("pressSweepButton"); }
   void selectLibraryWaveform() override { calls.push_back("selectLibraryWaveform"); }
   void setValues(double frequency, double offset, double amplitude) override {
     calls.push_back("setValues " + number(frequency) + " " + number(offset) + " " +
