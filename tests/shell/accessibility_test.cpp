@@ -291,7 +291,7 @@ TEST_F(AccessiblePanelTest, TheFirstSkinItemIsReadWithoutItsBlankAndActsAsAClick
   startConnected();
   QAction* first = controls.SkinItems[0];
   EXPECT_EQ(first->text(), "&1: Dark gray ");
-  QAccessibleInterface* menu = accessibleOf(namedControl<QMenu>(*window, "Skins"));
+  QAccessibleInterface* menu = accessibleOf(controls.Skins);
   ASSERT_EQ(menu->childCount(), static_cast<int>(controls.SkinItems.size()));
   QAccessibleInterface* item = menu->child(0);
   ASSERT_NE(item, nullptr);

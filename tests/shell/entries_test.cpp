@@ -39,10 +39,10 @@ TEST_P(FrequencyEntry, InTheOneKilohertzRange) {
   ASSERT_FALSE(controls.Edit1->isHidden());
   EXPECT_TRUE(controls.Image5->isHidden());
   EXPECT_EQ(controls.Edit1->text(), "1000");
-  EXPECT_EQ(namedControl<QLineEdit>(*window, "Edit5")->text(), " Hz       ");
+  EXPECT_EQ(controls.Edit5->text(), " Hz       ");
   type(controls.Edit1, QString::fromLatin1(c.typed));
   EXPECT_TRUE(controls.Edit1->isHidden());
-  EXPECT_TRUE(namedControl<QLineEdit>(*window, "Edit5")->isHidden());
+  EXPECT_TRUE(controls.Edit5->isHidden());
   EXPECT_FALSE(controls.Image5->isHidden());
   EXPECT_EQ(state().frequencySetting, c.frequency);
   EXPECT_EQ(controls.TrackBar4->value(), c.slider);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](TForm1& w) { QTest::mouseClick(w.statusBar(), Qt::LeftButton); }},
         FocusLossCase{"ClickOnTheOutputGroup",
                       [](TForm1& w) {
-                        QTest::mouseClick(namedControl<QGroupBox>(w, "GroupBox3"), Qt::LeftButton,
+                        QTest::mouseClick(PanelControls(w).GroupBox3, Qt::LeftButton,
                                           Qt::NoModifier, QPoint(100, 12));
                       }},
         FocusLossCase{"AnotherWindow",

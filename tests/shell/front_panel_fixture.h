@@ -112,14 +112,6 @@ class FrontPanelTest : public ::testing::Test {
   ScpiService* scpi = nullptr;
 };
 
-// A control that the main window keeps to itself, found by the object name it carries.
-template <class Control>
-Control* namedControl(const QObject& window, const char* name) {
-  auto* control = window.findChild<Control*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << "the window has no " << name;
-  return control;
-}
-
 // The report of a frequency packet for a plain waveform: no sweep step, 1000 ticks, no flags.
 inline Bytes frequencyReport(std::uint8_t w0, std::uint8_t w1, std::uint8_t w2,
                              std::uint8_t w3 = 0) {

@@ -159,21 +159,21 @@ TEST_F(FrontPanelTest, ReadoutsRightAfterStart) {
   EXPECT_EQ(controls.Image5->lastText(), "1000.00 Hz       ");
   EXPECT_EQ(controls.Image8->lastText(), "5.00  ");
   EXPECT_EQ(controls.Image7->lastText(), "0.00  ");
-  EXPECT_EQ(namedControl<QLabel>(*window, "Label29")->text(), "Vpp");
-  EXPECT_TRUE(namedControl<QWidget>(*window, "Panel13")->isHidden());
-  EXPECT_TRUE(namedControl<QLabel>(*window, "Label36")->isHidden());
+  EXPECT_EQ(controls.Label29->text(), "Vpp");
+  EXPECT_TRUE(controls.Panel13->isHidden());
+  EXPECT_TRUE(controls.Label36->isHidden());
   EXPECT_TRUE(controls.Panel7->isHidden());
 }
 
 TEST_F(FrontPanelTest, RmsReadoutOnlyForTheSine) {
   startConnected();
   click(controls.GrSpeedButton11);
-  EXPECT_FALSE(namedControl<QWidget>(*window, "Panel13")->isHidden());
+  EXPECT_FALSE(controls.Panel13->isHidden());
   EXPECT_EQ(controls.Image2->lastText(), "1.77");
   click(controls.GrSpeedButton12);
-  EXPECT_TRUE(namedControl<QWidget>(*window, "Panel13")->isHidden());
+  EXPECT_TRUE(controls.Panel13->isHidden());
   click(controls.GrSpeedButton13);
-  EXPECT_TRUE(namedControl<QWidget>(*window, "Panel13")->isHidden());
+  EXPECT_TRUE(controls.Panel13->isHidden());
 }
 
 TEST_F(FrontPanelTest, OffsetAtTheTopReadsTwoPointFifty) {

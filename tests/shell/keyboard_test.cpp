@@ -329,7 +329,7 @@ TEST_F(KeyboardTest, TheMenuCaptionsStayAsTheyWere) {
       {menuNamed(bar, "File"), {"Exit"}},
       {menuNamed(bar, "Options"),
        {"Fine Tune...", "Skins...", "Wave Sequence", "SCPI Server on Port 5025"}},
-      {namedControl<QMenu>(*window, "Skins"),
+      {controls.Skins,
        {"1: Dark gray ", "2: Dark brown", "3: Deep blue", "4: Light gray", "5: Gray white",
         "6: Gray blue", "8: Neutral", "No Skin"}},
       {menuNamed(bar, "Help"),

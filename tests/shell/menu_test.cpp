@@ -103,7 +103,7 @@ TEST_F(MenuTest, AboutShowsTheModalBox) {
     shown = box != nullptr && box->windowTitle() == "FGX01";
     if (box != nullptr) QTest::mouseClick(box->GrSpeedButton1, Qt::LeftButton);
   });
-  namedControl<QAction>(*window, "About2")->trigger();
+  controls.About2->trigger();
   EXPECT_TRUE(shown);
 }
 
@@ -114,16 +114,14 @@ TEST_F(MenuTest, WebLinksUseTheReservedExampleDomain) {
     return true;
   });
   startConnected();
-  namedControl<QAction>(*window, "UpdateLink")->trigger();
-  namedControl<QAction>(*window, "SupportLink")->trigger();
+  controls.UpdateLink->trigger();
+  controls.SupportLink->trigger();
   setAddressOpener({});
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_TRUE(dialogs.boxes.empty()) << "an opened address needs no box";
   EXPECT_EQ(opened[0].toString(), "https://www.brastel.example/support/");
-  EXPECT_TRUE(
-      caption(namedControl<QAction>(*window, "UpdateLink")).startsWith("For updates check: "));
-  EXPECT_TRUE(
-      caption(namedControl<QAction>(*window, "SupportLink")).startsWith("For support consult: "));
+  EXPECT_TRUE(caption(controls.UpdateLink).startsWith("For updates check: "));
+  EXPECT_TRUE(caption(controls.SupportLink).startsWith("For support consult: "));
   for (const QUrl& address : opened) EXPECT_TRUE(address.host().endsWith(".example"));
 }
 
@@ -144,9 +142,9 @@ TEST_F(MenuTest, WithoutABrowserEachWebAddressIsGivenInABox) {
     QString address;
   };
   const Case cases[] = {
-      {"Help > For updates", [&] { namedControl<QAction>(*window, "UpdateLink")->trigger(); },
+      {"Help > For updates", [&] { controls.UpdateLink->trigger(); },
        "https://www.brastel.example/support/"},
-      {"Help > For support", [&] { namedControl<QAction>(*window, "SupportLink")->trigger(); },
+      {"Help > For support", [&] { controls.SupportLink->trigger(); },
        "https://forum.brastel.example/"},
       {"the about box's address", [&] { QTest::mouseClick(about.Label6, Qt::LeftButton); },
        "https://www.brastel.example/"},

@@ -129,7 +129,7 @@ TEST_F(StatusBarTest, TheStateIsInTheAccessibilityTreeWithItsDetails) {
 TEST_F(StatusBarTest, TheClientAreaKeepsItsPlacesAndIsNeverCut) {
   startIn(Connection::NoGenerator);
   const QWidget* client = window->centralWidget();
-  EXPECT_EQ(namedControl<QGroupBox>(*window, "GroupBox3")->geometry(), QRect(222, 8, 203, 277));
+  EXPECT_EQ(controls.GroupBox3->geometry(), QRect(222, 8, 203, 277));
   EXPECT_GE(client->height(), client->sizeHint().height()) << "the status bar takes no room";
   EXPECT_GE(client->width(), client->sizeHint().width());
   EXPECT_GE(window->statusBar()->geometry().top(), client->geometry().bottom());

@@ -292,7 +292,7 @@ TEST_F(WireAgreementTest, TheFrequencyUnitShowsItsStart) {
   startConnected();
   click(controls.GrSpeedButton11);
   click(controls.Image5);
-  QLineEdit* unit = namedControl<QLineEdit>(*window, "Edit5");
+  QLineEdit* unit = controls.Edit5;
   ASSERT_TRUE(unit->isVisible());
   EXPECT_EQ(unit->text(), " Hz       ");
   // The box drawn as it is must look like the same box holding the unit without its trailing

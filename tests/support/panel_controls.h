@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +49,11 @@ struct PanelControls {
     Edit8 = find<QLineEdit>("Edit8");
     TrackBar7 = find<QSlider>("TrackBar7");
     TrackBar6 = find<QSlider>("TrackBar6");
+    Edit5 = find<QLineEdit>("Edit5");
+    Label29 = find<QLabel>("Label29");
+    Label36 = find<QLabel>("Label36");
+    Panel13 = find<QWidget>("Panel13");
+    GroupBox3 = find<QGroupBox>("GroupBox3");
     Edit3 = find<QLineEdit>("Edit3");
     Edit4 = find<QLineEdit>("Edit4");
     Edit9 = find<QLineEdit>("Edit9");
@@ -60,6 +68,10 @@ struct PanelControls {
     }
     WaveSequence2 = find<QAction>("WaveSequence2");
     Contents = find<QAction>("Contents");
+    Skins = find<QMenu>("Skins");
+    About2 = find<QAction>("About2");
+    UpdateLink = find<QAction>("UpdateLink");
+    SupportLink = find<QAction>("SupportLink");
   }
 
   // Front panel.
@@ -88,6 +100,11 @@ struct PanelControls {
   QLineEdit* Edit8 = nullptr;
   QSlider* TrackBar7 = nullptr;
   QSlider* TrackBar6 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QLabel* Label29 = nullptr;
+  QLabel* Label36 = nullptr;
+  QWidget* Panel13 = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
 
   // Sweep panel.
   QLineEdit* Edit3 = nullptr;
@@ -104,6 +121,10 @@ struct PanelControls {
   std::array<QAction*, 8> SkinItems{};
   QAction* WaveSequence2 = nullptr;
   QAction* Contents = nullptr;
+  QMenu* Skins = nullptr;
+  QAction* About2 = nullptr;
+  QAction* UpdateLink = nullptr;
+  QAction* SupportLink = nullptr;
 
  private:
   // A missing name is a fault of the test's build of the window, not a finding: it stops at once.
