@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -9,6 +8,7 @@
 #include "device/hid_link.h"
 #include "shell/tform1.h"
 #include "support/panel_controls.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
@@ -19,7 +19,7 @@ namespace {
 // From the click on the pressed "1kHz" button to the level packet written: the apply step with
 // readouts, preview recomputation and drawing, frequency packet and level packet.
 void BM_ApplyStepFromClickToLastReport(benchmark::State& run) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   RecordingDialogs dialogs;
   RecordingHidBus bus;
   bus.interfaces.push_back({"/dev/hidraw0", 0xfedc, 0x0e01});

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "shell/tform1.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 #include "windows/tform900.h"
@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: sequence_timing [STEPS [SECONDS_PER_STEP]]\n");
     return 2;
   }
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   RecordingDialogs dialogs;
   RecordingHidBus bus;
   bus.interfaces.push_back({"/dev/hidraw0", 0xfedc, 0x0e01});

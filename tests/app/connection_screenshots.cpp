@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "app/front_panel_assembly.h"
 #include "device/hid_link.h"
 #include "shell/tform1.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
@@ -23,7 +23,7 @@ const HidInterfaceInfo kGenerator{"/dev/hidraw2", 0xfedc, 0x0e01};
 
 bool shoot(const QString& file, const std::function<void(RecordingHidBus&)>& atStart,
            const std::function<void(TForm1&, RecordingHidBus&)>& after) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   RecordingDialogs dialogs;
   RecordingHidBus bus;
   HidLink link(bus);

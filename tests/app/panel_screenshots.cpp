@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "device/hid_link.h"
 #include "shell/tform1.h"
 #include "support/panel_controls.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 #include "widgets/image_widget.h"
@@ -29,7 +29,7 @@ namespace {
 using Shot = std::function<QPixmap(TForm1&)>;
 
 bool shoot(const QString& file, const Shot& shot) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   RecordingDialogs dialogs;
   RecordingHidBus bus;
   bus.interfaces = {{"/dev/hidraw2", 0xfedc, 0x0e01}};

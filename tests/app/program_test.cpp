@@ -10,12 +10,13 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <initializer_list>
 #include <vector>
+
+#include "support/qt_scratch_folder.h"
 
 namespace fgx01 {
 
@@ -23,14 +24,14 @@ namespace fgx01 {
 namespace {
 
 // The runtime folder of the run: the remote-control blocks live there, apart from other runs.
-QString runtimeFolder(const QTemporaryDir& home) {
+QString runtimeFolder(const QtScratchFolder& home) {
   const QString folder = home.path() + "/runtime";
   QDir().mkpath(folder);
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return folder;
 }
 
-QProcessEnvironment offscreenEnvironment(const QTemporaryDir& home) {
+QProcessEnvironment offscreenEnvironment(const QtScratchFolder& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   environment.insert("XDG_DATA_HOME", home.path() + "/data");
@@ -79,7 +80,7 @@ QByteArray report(std::initializer_list<int> packet) {
 
 // Runs a client to its end, in the environment of the program it drives; its exit code, or -1
 // when it could not run.
-int runClient(const QTemporaryDir& home, const QString& program, const QStringList& arguments,
+int runClient(const QtScratchFolder& home, const QString& program, const QStringList& arguments,
               QString* output = nullptr) {
   QProcess client;
   client.setProcessEnvironment(offscreenEnvironment(home));
@@ -91,7 +92,7 @@ int runClient(const QTemporaryDir& home, const QString& program, const QStringLi
 }
 
 TEST(Program, ShellAndPythonClientsDriveIt) {
-  QTemporaryDir home;
+  QtScratchFolder home;
   ASSERT_TRUE(home.isValid());
   const QString capture = home.path() + "/reports.bin";
   QString message;
@@ -173,7 +174,7 @@ class RunningProgram : public ::testing::Test {
     EXPECT_TRUE(QFile::exists(home.path() + "/data/Brastel/FGX01/FGX01.ini"));
   }
 
-  QTemporaryDir home;
+  QtScratchFolder home;
   QString capture;
   QProcess program;
 };
@@ -236,7 +237,7 @@ TEST_F(RunningProgram, ABurstOfSignalsEndsItOnce) {
 class EarlySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EarlySignal, LeavesNoBlocksBehind) {
-  QTemporaryDir home;
+  QtScratchFolder home;
   ASSERT_TRUE(home.isValid());
   QProcess program;
   program.setProcessEnvironment(offscreenEnvironment(home));
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, EarlySignal, ::testing::Values(0, 20, 50, 100,
 class UnusableCaptureFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UnusableCaptureFile, EndsTheStartWithTheReason) {
-  QTemporaryDir home;
+  QtScratchFolder home;
   ASSERT_TRUE(home.isValid());
   const QString capture = home.path() + "/reports.bin";
   if (QString(GetParam()) == "fifo") {
@@ -329,7 +330,7 @@ class ScpiProgram : public ::testing::Test {
     return reply;
   }
 
-  QTemporaryDir home;
+  QtScratchFolder home;
   QString capture;
   QProcess program;
   quint16 port = 0;
@@ -415,7 +416,7 @@ TEST_F(ScpiProgram, APyvisaScriptDrivesIt) {
 TEST(ScpiProgramStart, APortInUseEndsTheStartWithTheReason) {
   QTcpServer taken;
   ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
-  QTemporaryDir home;
+  QtScratchFolder home;
   ASSERT_TRUE(home.isValid());
   QProcess program;
   program.setProcessEnvironment(offscreenEnvironment(home));

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "support/expected_frame.h"
 #include "support/held_writes_bus.h"
 #include "support/panel_controls.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/writer_deliveries.h"
 #include "widgets/image_widget.h"
@@ -57,7 +57,7 @@ const Bytes kSquareLevel = expectedFrame({14, 5, 0, 127, 121, 0, 0, 1, 2});
 
 TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
   using namespace std::chrono_literals;
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   ASSERT_TRUE(folder.isValid());
   const QString capture = folder.path() + "/reports.bin";
   const QString unplugged = capture + ".unplugged";
@@ -123,7 +123,7 @@ TEST(VirtualGenerator, UnpluggedForAMomentDuringABurstItIsFoundAgainAndGetsThePa
   const Case cases[] = {{"the failure told while it is out", true},
                         {"the failure told once it is back", false}};
   for (const Case& c : cases) {
-    QTemporaryDir folder;
+    QtScratchFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString capture = folder.path() + "/reports.bin";
     const QString unplugged = capture + ".unplugged";
@@ -174,8 +174,8 @@ TEST(VirtualGenerator, UnpluggedForAMomentDuringABurstItIsFoundAgainAndGetsThePa
 // The help starts with the program folder nowhere near the current one; a capture file named
 // relative to the folder current at the start is still the one a reconnect writes to.
 TEST(VirtualGenerator, AfterHelpAReconnectStillWritesToTheRelativeCaptureFile) {
-  QTemporaryDir bench;
-  QTemporaryDir program;
+  QtScratchFolder bench;
+  QtScratchFolder program;
   ASSERT_TRUE(bench.isValid());
   ASSERT_TRUE(program.isValid());
   const QString started = QDir::currentPath();

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "hotplug/hotplug_watcher.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_hid_bus.h"
 
 namespace fgx01 {
@@ -121,7 +121,7 @@ namespace fgx01 {
 // then must not wait for a tick or a change of the folder that may never come: the generator may
 // be back already.
 TEST(ForgottenPath, IsAnnouncedAtOnceWhenItIsListedAndNotWhenItIsNot) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   ASSERT_TRUE(folder.isValid());
   struct Case {
     const char* name;
@@ -173,7 +173,7 @@ TEST(ForgottenPath, IsNotLookedForBeforeTheWatcherStarts) {
 }
 
 TEST(FolderWatcher, ListsTheBusOnlyWhenAnEntryOfTheFolderComesOrGoes) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   ASSERT_TRUE(folder.isValid());
   RecordingHidBus bus;
   const std::unique_ptr<HotplugWatcher> watcher =

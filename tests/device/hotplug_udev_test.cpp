@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <string>
 
 #include "hotplug/hotplug_poll.h"
 #include "hotplug/hotplug_watcher.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_hid_bus.h"
 
 namespace fgx01 {
@@ -51,7 +51,7 @@ class UdevControlTest : public ::testing::Test {
     ASSERT_TRUE(control.open(QIODevice::WriteOnly));
   }
 
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   RecordingHidBus bus;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "support/fake_hidapi.h"
 #include "support/held_writes_bus.h"
 #include "support/panel_controls.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/writer_deliveries.h"
 
@@ -75,7 +75,7 @@ struct PanelOnHidapi {
   PanelOnHidapi(const PanelOnHidapi&) = delete;
   PanelOnHidapi& operator=(const PanelOnHidapi&) = delete;
 
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   ProgramFolders folders;
   RecordingDialogs dialogs;
   HidapiBus bus;

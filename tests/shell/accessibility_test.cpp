@@ -8,6 +8,7 @@
 #include <set>
 
 #include "front_panel_fixture.h"
+#include "support/qt_scratch_folder.h"
 #include "windows/tform8.h"
 
 namespace fgx01 {
@@ -49,7 +50,7 @@ class AccessibleActionTest : public ::testing::Test {
  protected:
   std::vector<PanelAfterStep> drive(const std::vector<RowButton>& steps,
                                     const std::function<void(QToolButton*)>& act) {
-    QTemporaryDir folder;
+    QtScratchFolder folder;
     RecordingHidBus bus;
     HidLink link{bus};
     bus.interfaces.push_back({"/dev/hidraw2", 0xfedc, 0x0e01});

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "shell/tform1.h"
 #include "support/expected_frame.h"
 #include "support/panel_controls.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 #include "widgets/image_widget.h"
@@ -100,7 +100,7 @@ class FrontPanelTest : public ::testing::Test {
 
   GeneratorState& state() { return window->engine().state(); }
 
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   RecordingHidBus bus;
   HidLink link{bus};
   RecordingDialogs dialogs;

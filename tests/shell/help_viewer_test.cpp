@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 
 namespace fgx01 {
@@ -68,8 +68,8 @@ class HelpViewerTest : public ::testing::Test {
     EXPECT_EQ(file.fileName(), "FGX01.chm");
   }
 
-  QTemporaryDir programDir;
-  QTemporaryDir elsewhere;
+  QtScratchFolder programDir;
+  QtScratchFolder elsewhere;
   QString programFolder;
   QString originalFolder;
   std::set<QString> available{"xchm", "xdg-open"};
@@ -193,7 +193,7 @@ TEST_F(HelpViewerTest, AMissingInfoFolderStillStartsTheViewerAndReturns) {
 
 TEST_F(HelpViewerTest, WithTheRealStarterAndNoViewerOnThePathABoxSaysWhatToInstall) {
   setProcessStarter({});
-  QTemporaryDir emptyPath;
+  QtScratchFolder emptyPath;
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", emptyPath.path().toLocal8Bit());
   startHelp(programFolder, 120);
@@ -218,7 +218,7 @@ class HelpFileTest : public ::testing::Test {
     return file.readAll();
   }
 
-  QTemporaryDir scratch;
+  QtScratchFolder scratch;
 };
 
 TEST_F(HelpFileTest, HoldsATopicForEverySubject) {

@@ -4,6 +4,7 @@
 #include "app/generator_connection.h"
 #include "front_panel_fixture.h"
 #include "support/gated_hid_bus.h"
+#include "support/qt_scratch_folder.h"
 
 namespace fgx01 {
 
@@ -170,7 +171,7 @@ class StalledWriteTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   ProgramFolders folders;
   GatedHidBus device;
   GeneratorConnection generator{device};

@@ -8,6 +8,7 @@
 #include "shell/about_box.h"
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
+#include "support/qt_scratch_folder.h"
 #include "windows/tform900.h"
 
 namespace fgx01 {
@@ -164,7 +165,7 @@ TEST_F(MenuTest, WithoutABrowserEachWebAddressIsGivenInABox) {
 }
 
 TEST(LibraryFolder, WritableProgramLibIsUsedAsItIs) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   ASSERT_TRUE(QDir(folder.path()).mkpath("lib"));
   const ProgramFolders folders{folder.path() + "/", folder.path() + "/data"};
   EXPECT_EQ(libraryFolderBase(folders), folders.program);
@@ -172,7 +173,7 @@ TEST(LibraryFolder, WritableProgramLibIsUsedAsItIs) {
 }
 
 TEST(LibraryFolder, WithoutAWritableProgramLibThePerUserFolderIsSeededOnce) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   const QString shipped = folder.path() + "/program/lib";
   ASSERT_TRUE(QDir().mkpath(shipped));
   for (const char* name : {"sawtooth.lib", "pulse.lib"}) {
@@ -199,7 +200,7 @@ TEST(LibraryFolder, WithoutAWritableProgramLibThePerUserFolderIsSeededOnce) {
 }
 
 TEST(LibraryFolder, ProgramWithoutLibFallsBackToThePerUserFolder) {
-  QTemporaryDir folder;
+  QtScratchFolder folder;
   const ProgramFolders folders{folder.path() + "/program/", folder.path() + "/data"};
   EXPECT_EQ(libraryFolderBase(folders), folders.settings + "/");
   EXPECT_TRUE(QFileInfo(folders.settings + "/lib").isDir());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "panel_wire_oracle.h"
 #include "shell/tform1.h"
 #include "support/panel_controls.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_hid_bus.h"
 
@@ -48,7 +48,7 @@ class PanelBench {
   std::vector<Report> reports() const;
 
  private:
-  QTemporaryDir folder_;
+  QtScratchFolder folder_;
   RecordingHidBus bus_;
   HidLink link_{bus_};
   RecordingDialogs dialogs_;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "support/deadline.h"
 #include "support/file_size_limit.h"
+#include "support/qt_scratch_folder.h"
 #include "support/recording_dialogs.h"
 #include "waveforms/library_file.h"
 #include "waveforms/waveform_tables.h"
@@ -65,8 +65,8 @@ class LibraryLoaderTest : public ::testing::Test {
   }
   QString intermediatePath() const { return lib + "/" + kLibraryIntermediateFile; }
 
-  QTemporaryDir program;
-  QTemporaryDir elsewhere;
+  QtScratchFolder program;
+  QtScratchFolder elsewhere;
   QString lib;
   QString original;
   QString before;
