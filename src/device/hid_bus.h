@@ -15,6 +15,8 @@ struct HidInterfaceInfo {
   std::string path;
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
+  // The USB serial number, UTF-8; empty when the interface has none.
+  std::string serialNumber = {};
 };
 
 enum class HidAccess { Write, Read };

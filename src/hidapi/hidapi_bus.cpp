@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -20,6 +21,33 @@ std::string narrow(const wchar_t* text) {
   std::string out;
   for (; *text != L'\0'; ++text)
     out += (*text >= 0 && *text < 0x80) ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+// A serial number as UTF-8: wchar_t holds whole code points here. Code points no character can
+// have become U+FFFD.
+std::string utf8(const wchar_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (; *text != L'\0'; ++text) {
+    auto point = static_cast<std::uint32_t>(*text);
+    if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) point = 0xFFFD;
+    if (point < 0x80) {
+      out += static_cast<char>(point);
+    } else if (point < 0x800) {
+      out += static_cast<char>(0xC0 | (point >> 6));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      out += static_cast<char>(0xE0 | (point >> 12));
+      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (point >> 18));
+      out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+  }
   return out;
 }
 
@@ -64,7 +92,8 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
     reportFailure(DiagnosticArea::Hid, "no HID interface listed: " + reason);
   }
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
-    found.push_back({info->path != nullptr ? info->path : "", info->vendor_id, info->product_id});
+    found.push_back({info->path != nullptr ? info->path : "", info->vendor_id, info->product_id,
+                     utf8(info->serial_number)});
   }
   hid_free_enumeration(list);
   return found;

@@ -80,6 +80,34 @@ TEST_F(HidapiBusOverDouble, EnumerateListsExactlyThePluggedInterfaces) {
   }
 }
 
+// Generators of one kind are told apart by their USB serial numbers, which hidapi gives as wide
+// text and the bus as UTF-8.
+TEST_F(HidapiBusOverDouble, EnumerateGivesEachSerialNumberAsUtf8) {
+  struct Case {
+    const char* name;
+    std::wstring given;
+    std::string listed;
+  };
+  const Case cases[] = {
+      {"none", L"", ""},
+      {"ASCII", L"FG0123", "FG0123"},
+      {"two-byte characters", L"\u00c5ngstr\u00f6m", "\xc3\x85ngstr\xc3\xb6m"},
+      {"a three-byte character", L"\u20ac1",
+       "\xe2\x82\xac"
+       "1"},
+      {"a character beyond the first plane", L"\U0001F50C", "\xf0\x9f\x94\x8c"},
+      {"no character at all", std::wstring(1, static_cast<wchar_t>(0xD800)), "\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) {
+    fake_hidapi::reset();
+    fake_hidapi::plug("/dev/hidraw2", 0xfedc, 0x0e01, c.given);
+    HidapiBus bus;
+    const Interfaces listed = bus.enumerate();
+    ASSERT_EQ(listed.size(), 1u) << c.name;
+    EXPECT_EQ(listed[0].serialNumber, c.listed) << c.name;
+  }
+}
+
 TEST_F(HidapiBusOverDouble, WriteHandsHidapiTheBufferAndReturnsWhatItWrote) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <list>
 #include <map>
@@ -34,6 +35,7 @@ struct Interface {
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
   unsigned plugNumber = 0;
+  std::wstring serialNumber;
 };
 
 struct State {
@@ -115,10 +117,11 @@ void reset() {
   s.misuses.clear();
 }
 
-void plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId) {
+void plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId,
+          const std::wstring& serialNumber) {
   State& s = state();
   const std::lock_guard lock(s.mutex);
-  const Interface added{path, vendorId, productId, ++s.plugCount};
+  const Interface added{path, vendorId, productId, ++s.plugCount, serialNumber};
   const auto it = std::find_if(s.plugged.begin(), s.plugged.end(),
                                [&path](const Interface& i) { return i.path == path; });
   if (it != s.plugged.end()) {
@@ -227,6 +230,11 @@ struct hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short p
     std::memcpy(info->path, i.path.c_str(), i.path.size() + 1);
     info->vendor_id = i.vendorId;
     info->product_id = i.productId;
+    // hidapi leaves the serial number null when the device gives none.
+    if (!i.serialNumber.empty()) {
+      info->serial_number = new wchar_t[i.serialNumber.size() + 1];
+      std::wmemcpy(info->serial_number, i.serialNumber.c_str(), i.serialNumber.size() + 1);
+    }
     *next = info;
     next = &info->next;
   }
@@ -242,6 +250,7 @@ void hid_free_enumeration(struct hid_device_info* devs) {
   while (devs != nullptr) {
     hid_device_info* next = devs->next;
     delete[] devs->path;
+    delete[] devs->serial_number;
     delete devs;
     devs = next;
   }

@@ -32,7 +32,8 @@ void reset();
 
 // Lists an interface at path (replacing one there). Handles opened on an earlier interface at the
 // same path stay dead, as after a real unplug and replug.
-void plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId);
+void plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId,
+          const std::wstring& serialNumber = {});
 // Removes it, as hidapi on hidraw sees a removal: it is no longer listed, opening it fails with
 // ENOENT, a write on a handle already open fails with ENODEV and "No such device", and a read
 // with "hid_read_timeout: unexpected poll error (device disconnected)".
