@@ -15,6 +15,8 @@
 #include "app/unix_signals.h"
 #include "core/result.h"
 #include "device/capture_file_bus.h"
+#include "device/generator_listing.h"
+#include "hidapi/hidapi_bus.h"
 #include "remote/remote_blocks.h"
 #include "scpi/scpi_service.h"
 #include "widgets/log_categories.h"
@@ -27,6 +29,8 @@ namespace {
 struct Options {
   std::optional<QString> virtualDevice;
   std::optional<QString> scpi;  // ADDR:PORT
+  bool list = false;
+  bool verbose = false;
 };
 
 constexpr const char* kScpiDefault = "127.0.0.1:5025";
@@ -90,10 +94,22 @@ Options parseArguments(int argc, char* argv[]) {
   scpiAt.setFlags(QCommandLineOption::HiddenFromHelp);
   parser.addOption(scpiShown);
   parser.addOption(scpiAt);
+  const QCommandLineOption list(
+      QStringLiteral("list"),
+      QStringLiteral("List the generators found (device node, USB serial number, whether you can "
+                     "open them) and end; the exit status is 0 when at least one is listed."));
+  const QCommandLineOption verbose(
+      QStringLiteral("verbose"),
+      QStringLiteral("With --list: also check each generator's HID report descriptor against the "
+                     "reports the program sends."));
+  parser.addOption(list);
+  parser.addOption(verbose);
   parser.process(withScpiValue(QCoreApplication::arguments()));
   Options options;
   if (parser.isSet(virtualDevice)) options.virtualDevice = parser.value(virtualDevice);
   if (parser.isSet(scpiAt)) options.scpi = parser.value(scpiAt);
+  options.list = parser.isSet(list);
+  options.verbose = parser.isSet(verbose);
   return options;
 }
 
@@ -105,11 +121,26 @@ ProgramFolders programFolders() {
   return folders;
 }
 
+// --list: the generators on the bus (or the virtual one), without a window.
+int runList(const Options& options) {
+  std::unique_ptr<HidBus> bus;
+  if (options.virtualDevice) {
+    bus = std::make_unique<CaptureFileBus>(QFile::encodeName(*options.virtualDevice).toStdString());
+  } else {
+    bus = std::make_unique<HidapiBus>();
+  }
+  const std::vector<std::string> lines = listGenerators(*bus, options.verbose);
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  if (lines.empty()) std::fprintf(stderr, "fgx01: no FGX01 found\n");
+  return lines.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   routeDiagnosticsToCategories();
   const Options options = parseArguments(argc, argv);
+  if (options.list) return runList(options);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("FGX01"));

@@ -1,5 +1,7 @@
 #include "shell/connection_status.h"
 
+#include "device/generator_listing.h"
+
 namespace fgx01 {
 
 ConnectionStatus connectionStatus(const HidLink& link) {
@@ -21,11 +23,8 @@ ConnectionStatus connectionStatus(const HidLink& link) {
               "No FGX01 was found. The panel works without one; plug the generator in and it gets "
               "the panel's settings."};
     case LinkState::NoAccess:
-      return {"FGX01 found, no access",
-              path + " cannot be opened: " + link.lastOpenResult().error +
-                  ". Your user needs access to the device through the udev rule that comes with "
-                  "the program: see \"Access to the generator\" in the help or \"man fgx01\", "
-                  "then plug the generator in again."};
+      return {"FGX01 found, no access", path + " cannot be opened: " + link.lastOpenResult().error +
+                                            ". " + kUdevAccessAdvice};
     case LinkState::Disconnected:
       return {"FGX01 disconnected", "The generator at " + path +
                                         " was pulled out. Plug it in again and it gets the "

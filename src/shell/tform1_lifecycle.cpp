@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <vector>
 
+#include "device/generator_listing.h"
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
 #include "settings/settings_file.h"
@@ -103,12 +104,10 @@ void TForm1::Timer3Timer() {
     const UsbOpenResult& found = link_.lastOpenResult();
     userDialogs().warning(
         this, QStringLiteral("Warning"),
-        QStringLiteral("The FGX01 was found at %1 but cannot be opened:\n%2\n\n"
-                       "Your user needs access to the device through the udev rule that comes "
-                       "with the program: see \"Access to the generator\" in the help or "
-                       "\"man fgx01\", then plug the generator in again.\n\n"
+        QStringLiteral("The FGX01 was found at %1 but cannot be opened:\n%2\n\n%3\n\n"
                        "Until then the program runs in demonstration mode.")
-            .arg(QString::fromStdString(found.path), QString::fromStdString(found.error)));
+            .arg(QString::fromStdString(found.path), QString::fromStdString(found.error),
+                 QString::fromLatin1(kUdevAccessAdvice)));
   }
   // A generator plugged in while a box was open has been taken up already.
   if (link_.state() != LinkState::Connected) engine_->state().demoMode = true;

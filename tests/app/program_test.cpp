@@ -91,6 +91,29 @@ int runClient(const QtScratchFolder& home, const QString& program, const QString
   return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
 }
 
+// --list needs no display and opens no window: a virtual generator is listed as any other.
+TEST(Program, ListNamesTheGeneratorAndEnds) {
+  QtScratchFolder home;
+  ASSERT_TRUE(home.isValid());
+  const QString capture = home.path() + "/reports.bin";
+  QProcess program;
+  QProcessEnvironment environment = offscreenEnvironment(home);
+  environment.remove("QT_QPA_PLATFORM");
+  environment.remove("DISPLAY");
+  program.setProcessEnvironment(environment);
+  endWithTheTest(program);
+  program.start(FGX01_PROGRAM, {"--list", "--verbose", "--virtual-device", capture});
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
+            capture +
+                "  no serial number  can be opened\n"
+                "  report descriptor: no report descriptor to read: not a hidraw device\n");
+  QFile reports(capture);
+  ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
+  EXPECT_EQ(reports.size(), 0) << "nothing is sent";
+}
+
 TEST(Program, ShellAndPythonClientsDriveIt) {
   QtScratchFolder home;
   ASSERT_TRUE(home.isValid());
