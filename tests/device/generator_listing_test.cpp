@@ -16,6 +16,8 @@ constexpr const char* kAdvice =
     "Your user needs access to the device through the udev rule that comes with the program: see "
     "\"Access to the generator\" in the help or \"man fgx01\", then plug the generator in again.";
 
+}  // namespace
+
 // Two generators and a mouse; the second generator is not this user's to open.
 class GeneratorListingTest : public ::testing::Test {
  protected:
@@ -35,8 +37,6 @@ class GeneratorListingTest : public ::testing::Test {
 
   RecordingHidBus bus;
 };
-
-}  // namespace
 
 TEST_F(GeneratorListingTest, EachGeneratorWithItsSerialNumberAndWhetherItCanBeOpened) {
   const std::vector<std::string> lines = listGenerators(bus, false, descriptorOf);
