@@ -1,6 +1,7 @@
 #include "device/report_descriptor.h"
 
 #include "core/safe_file.h"
+#include "device/hid_report.h"
 
 namespace fgx01 {
 
@@ -15,7 +16,8 @@ constexpr std::uint8_t kReportCountTag = 0x9;
 constexpr std::uint8_t kPushTag = 0xA;
 constexpr std::uint8_t kPopTag = 0xB;
 constexpr std::uint8_t kLongItemPrefix = 0xFE;
-constexpr std::size_t kSentReportBits = 64 * 8;
+// The report the link writes, without the leading report ID 0 that says it is unnumbered.
+constexpr std::size_t kSentReportBits = (kHidReportSize - 1) * 8;
 
 // The global items that size a report; Push and Pop save and restore them.
 struct ReportGlobals {
