@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/diagnostics.h"
+#include "device/generator_choice.h"
 
 namespace fgx01 {
 
@@ -36,25 +37,52 @@ HidLink::~HidLink() {
 
 UsbOpenResult HidLink::USBOpen() {
   UsbOpenResult result;
-  for (const HidInterfaceInfo& info : bus_.enumerate()) {
-    if (!isGeneratorInterface(info)) continue;
-    result.matched = true;
-    result.path = info.path;
-    const Result<HidBus::Handle> writeOpen = bus_.open(info.path, HidAccess::Write);
-    const Result<HidBus::Handle> readOpen = bus_.open(info.path, HidAccess::Read);
-    closeHandles();
-    writeHandle_ = handleOrNone(writeOpen, "for writing");
-    readHandle_ = handleOrNone(readOpen, "for reading");
-    devicePath_ = info.path;
-    // Neither handle opening is what a device node without access rights looks like, the case
-    // start-up explains to the user.
-    result.unavailable = !writeOpen && !readOpen;
-    result.error = !result.unavailable          ? std::string()
-                   : writeOpen.reason().empty() ? readOpen.reason()
-                                                : writeOpen.reason();
+  const std::vector<HidInterfaceInfo> matches = presentGenerators();
+  if (!chooser_) {
+    for (const HidInterfaceInfo& info : matches) openMatch(info, result);
+  } else if (followed_) {
+    const auto it = std::find_if(matches.rbegin(), matches.rend(), [this](const auto& info) {
+      return sameGenerator(*followed_, info);
+    });
+    if (it != matches.rend()) openMatch(*it, result);
+  } else {
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+      if (chooser_(*it)) {
+        followed_ = *it;
+        openMatch(*it, result);
+        break;
+      }
+      result.refused.push_back(*it);
+    }
   }
   lastOpenResult_ = result;
   return result;
+}
+
+std::vector<HidInterfaceInfo> HidLink::presentGenerators() {
+  std::vector<HidInterfaceInfo> matches;
+  for (HidInterfaceInfo& info : bus_.enumerate()) {
+    if (isGeneratorInterface(info)) matches.push_back(std::move(info));
+  }
+  return matches;
+}
+
+void HidLink::openMatch(const HidInterfaceInfo& info, UsbOpenResult& result) {
+  result.matched = true;
+  result.path = info.path;
+  const Result<HidBus::Handle> writeOpen = bus_.open(info.path, HidAccess::Write);
+  const Result<HidBus::Handle> readOpen = bus_.open(info.path, HidAccess::Read);
+  closeHandles();
+  writeHandle_ = handleOrNone(writeOpen, "for writing");
+  readHandle_ = handleOrNone(readOpen, "for reading");
+  devicePath_ = info.path;
+  deviceSerial_ = info.serialNumber;
+  // Neither handle opening is what a device node without access rights looks like, the case
+  // start-up explains to the user.
+  result.unavailable = !writeOpen && !readOpen;
+  result.error = !result.unavailable          ? std::string()
+                 : writeOpen.reason().empty() ? readOpen.reason()
+                                              : writeOpen.reason();
 }
 
 int HidLink::OpenDeviceW() {

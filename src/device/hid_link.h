@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "device/hid_bus.h"
 #include "device/hid_report.h"
@@ -35,6 +37,8 @@ struct UsbOpenResult {
   bool unavailable = false;  // the last match was seen but neither of its handles opened
   std::string path;          // path of the last match
   std::string error;         // why its opens failed, when unavailable
+  // Generators listed that the chooser did not let this program take.
+  std::vector<HidInterfaceInfo> refused;
 };
 
 // The process-wide link to the generator: finds it on the bus, keeps the write and read handles
@@ -50,7 +54,8 @@ class HidLink {
   HidLink& operator=(const HidLink&) = delete;
 
   // Searches the bus and opens both handles of every matching interface in turn; the pair of the
-  // last match is kept.
+  // last match is kept. With a chooser, only the last match it lets this program take is opened,
+  // and from then on only that generator counts (see setChooser()).
   UsbOpenResult USBOpen();
   // 0 when USBOpen saw a match (and sets the device-open flag), -1 otherwise.
   int OpenDeviceW();
@@ -78,6 +83,16 @@ class HidLink {
   // Runs done once every report given so far has reached the generator (or failed).
   void whenWritten(std::function<void()> done) { bus_.whenWritten(std::move(done)); }
 
+  // Decides which generators this program may take: asked for each matching interface, last
+  // listed first, until it says yes. Once it has said yes the link follows that generator only
+  // (same serial number, or same path when it has none) and asks no more. Without a chooser every
+  // match is taken.
+  void setChooser(std::function<bool(const HidInterfaceInfo&)> chooser) {
+    chooser_ = std::move(chooser);
+  }
+  // The generators the bus lists now.
+  std::vector<HidInterfaceInfo> presentGenerators();
+
   // Told whenever state() or failedWrites() changes.
   void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
   // Told the path when a failed write, not a watcher, found the generator gone: a watcher that
@@ -88,6 +103,10 @@ class HidLink {
   LinkState state() const { return state_; }
   // The generator's path while one is open or was seen.
   const std::string& devicePath() const { return devicePath_; }
+  // Its USB serial number (UTF-8), empty when it has none or none was seen.
+  const std::string& deviceSerial() const { return deviceSerial_; }
+  // Whether the link follows one generator only (a chooser took it).
+  bool followsOne() const { return followed_.has_value(); }
   // Writes that failed since the generator was opened.
   int failedWrites() const { return failedWrites_; }
 
@@ -98,6 +117,8 @@ class HidLink {
 
  private:
   void closeHandles();
+  // Opens both handles of a matching interface; the result tells how it went.
+  void openMatch(const HidInterfaceInfo& info, UsbOpenResult& result);
   void setState(LinkState state);
   void disconnect();
   // Opens the generator if the bus lists one; the state follows what was found.
@@ -107,6 +128,9 @@ class HidLink {
   HidBus::Handle writeHandle_ = HidBus::kInvalidHandle;
   HidBus::Handle readHandle_ = HidBus::kInvalidHandle;
   std::string devicePath_;  // the interface the handles belong to
+  std::string deviceSerial_;
+  std::function<bool(const HidInterfaceInfo&)> chooser_;
+  std::optional<HidInterfaceInfo> followed_;  // the generator the chooser took
   bool deviceOpen_ = false;
   bool notConnected_ = false;
   UsbOpenResult lastOpenResult_;

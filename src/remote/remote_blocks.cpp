@@ -156,6 +156,7 @@ Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openIn(const std::string& fo
                                                            const std::string& suffix) {
   std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
   RemoteBlocks& b = *blocks;
+  b.folder_ = folder;
   b.lockPath_ = lockPath(folder, suffix);
   const auto lockFailed = [&b](const std::string& reason) {
     Failure failure{b.lockPath_ + ": " + reason};

@@ -78,6 +78,10 @@ class RemoteBlocks {
   // Empty when the blocks are in their folder. Otherwise the folder's refusal: the blocks are in
   // this process's memory, so the pollers run and no other program reaches them.
   const std::string& offBecause() const { return offBecause_; }
+  // Which of the programs of this user this one is: 1 for the one with the documented names.
+  int instance() const { return instance_; }
+  // The folder the blocks and claim files are in; empty when the blocks are in memory.
+  const std::string& folder() const { return folder_; }
 
  private:
   RemoteBlocks() = default;
@@ -93,6 +97,8 @@ class RemoteBlocks {
   ino_t lockInode_ = 0;
   bool leftoversCleared_ = false;
   std::string offBecause_;
+  int instance_ = 1;
+  std::string folder_;
 };
 
 }  // namespace fgx01
