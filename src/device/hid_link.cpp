@@ -37,26 +37,34 @@ HidLink::~HidLink() {
 
 UsbOpenResult HidLink::USBOpen() {
   UsbOpenResult result;
-  const std::vector<HidInterfaceInfo> matches = presentGenerators();
+  const std::vector<HidInterfaceInfo> present = presentGenerators();
   if (!chooser_) {
-    for (const HidInterfaceInfo& info : matches) openMatch(info, result);
-  } else if (followed_) {
-    const auto it = std::find_if(matches.rbegin(), matches.rend(), [this](const auto& info) {
-      return sameGenerator(*followed_, info);
-    });
-    if (it != matches.rend()) openMatch(*it, result);
+    for (const HidInterfaceInfo& info : present) openMatch(info, result);
   } else {
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-      if (chooser_(*it)) {
-        followed_ = *it;
-        openMatch(*it, result);
-        break;
-      }
-      result.refused.push_back(*it);
+    if (!followed_) followed_ = choose(present);
+    if (followed_) {
+      const auto it = std::find_if(present.rbegin(), present.rend(), [this](const auto& info) {
+        return sameGenerator(*followed_, info);
+      });
+      if (it != present.rend()) openMatch(*it, result);
     }
   }
   lastOpenResult_ = result;
   return result;
+}
+
+std::optional<HidInterfaceInfo> HidLink::choose(const std::vector<HidInterfaceInfo>& present) {
+  if (followed_) return followed_;
+  for (auto it = present.rbegin(); it != present.rend(); ++it) {
+    if (!chooser_ || chooser_(*it)) return *it;
+  }
+  return std::nullopt;
+}
+
+std::optional<HidInterfaceInfo> HidLink::chooseNow() {
+  std::optional<HidInterfaceInfo> chosen = choose(presentGenerators());
+  if (chooser_) followed_ = chosen;
+  return chosen;
 }
 
 std::vector<HidInterfaceInfo> HidLink::presentGenerators() {

@@ -37,8 +37,6 @@ struct UsbOpenResult {
   bool unavailable = false;  // the last match was seen but neither of its handles opened
   std::string path;          // path of the last match
   std::string error;         // why its opens failed, when unavailable
-  // Generators listed that the chooser did not let this program take.
-  std::vector<HidInterfaceInfo> refused;
 };
 
 // The process-wide link to the generator: finds it on the bus, keeps the write and read handles
@@ -92,6 +90,10 @@ class HidLink {
   }
   // The generators the bus lists now.
   std::vector<HidInterfaceInfo> presentGenerators();
+  // Makes the choice the next search would make, without opening anything, so that start-up can
+  // end before a window exists when every generator present is held elsewhere (the chooser knows
+  // by whom). With a chooser, the generator taken is followed from then on.
+  std::optional<HidInterfaceInfo> chooseNow();
 
   // Told whenever state() or failedWrites() changes.
   void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
@@ -117,6 +119,8 @@ class HidLink {
 
  private:
   void closeHandles();
+  // The followed generator, or the last of present the chooser takes.
+  std::optional<HidInterfaceInfo> choose(const std::vector<HidInterfaceInfo>& present);
   // Opens both handles of a matching interface; the result tells how it went.
   void openMatch(const HidInterfaceInfo& info, UsbOpenResult& result);
   void setState(LinkState state);

@@ -36,6 +36,7 @@ struct Interface {
   std::uint16_t productId = 0;
   unsigned plugNumber = 0;
   std::wstring serialNumber;
+  bool denied = false;  // its node cannot be opened by this user
 };
 
 struct State {
@@ -128,6 +129,14 @@ void plug(const std::string& path, std::uint16_t vendorId, std::uint16_t product
     *it = added;
   } else {
     s.plugged.push_back(added);
+  }
+}
+
+void denyAccess(const std::string& path) {
+  State& s = state();
+  const std::lock_guard lock(s.mutex);
+  for (Interface& i : s.plugged) {
+    if (i.path == path) i.denied = true;
   }
 }
 
@@ -258,18 +267,20 @@ void hid_free_enumeration(struct hid_device_info* devs) {
 
 hid_device* hid_open_path(const char* path) {
   fake::State& s = fake::state();
+  int error = 0;
   {
     const std::lock_guard lock(s.mutex);
     const fake::Interface* present = fake::pluggedAt(s, path);
-    if (present != nullptr) {
+    if (present != nullptr && !present->denied) {
       s.globalError = nullptr;
       return &s.handles.emplace_back(hid_device_{path, present->plugNumber});
     }
+    error = present != nullptr ? EACCES : ENOENT;
     // hidapi's hidraw backend words a failed open like this.
     s.globalError = fake::intern(s, std::string("Failed to open a device with path '") + path +
-                                        "': " + std::strerror(ENOENT));
+                                        "': " + std::strerror(error));
   }
-  errno = ENOENT;
+  errno = error;
   return nullptr;
 }
 

@@ -34,6 +34,9 @@ void reset();
 // same path stay dead, as after a real unplug and replug.
 void plug(const std::string& path, std::uint16_t vendorId, std::uint16_t productId,
           const std::wstring& serialNumber = {});
+// Opening the interface at path fails with EACCES from now on, as for a node without access
+// rights for this user; it stays listed.
+void denyAccess(const std::string& path);
 // Removes it, as hidapi on hidraw sees a removal: it is no longer listed, opening it fails with
 // ENOENT, a write on a handle already open fails with ENODEV and "No such device", and a read
 // with "hid_read_timeout: unexpected poll error (device disconnected)".
