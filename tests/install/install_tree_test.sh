@@ -66,6 +66,8 @@ rule="$prefix/lib/udev/rules.d/70-fgx01.rules"
 check "udev rule grants the seat's user access" \
   grep -qE '^KERNEL=="hidraw\*", ATTRS\{idVendor\}=="fedc", ATTRS\{idProduct\}=="0e01", TAG\+="uaccess"$' "$rule"
 check "udev rule has the plugdev fallback" grep -q 'GROUP="plugdev"' "$rule"
+check "udev rule names each generator by its serial number" \
+  grep -qE '^KERNEL=="hidraw\*", ATTRS\{idVendor\}=="fedc", ATTRS\{idProduct\}=="0e01", ATTRS\{serial\}=="\?\*", SYMLINK\+="fgx01/by-serial/\$attr\{serial\}"$' "$rule"
 check "udev rule sorts before 73-seat-late.rules" test "$(printf '%s\n' 70-fgx01.rules 73-seat-late.rules | sort | head -1)" = 70-fgx01.rules
 check "no upper-case ids in the udev rule" bash -c "! grep -qE 'FEDC|0E01' '$rule'"
 if command -v desktop-file-validate >/dev/null; then
