@@ -164,7 +164,10 @@ std::vector<ClaimHolder> GeneratorClaims::running(const std::string& folder) {
     const UniqueFd held = openIfHeld(folder + "/" + name);
     if (!held) continue;
     ClaimHolder holder = readClaim(held.get());
-    if (holder.pid > 0) found.push_back(std::move(holder));
+    // Block names with a folder in them come from no program: such a claim names no blocks.
+    if (holder.pid > 0 && holder.blocksSuffix.find('/') == std::string::npos) {
+      found.push_back(std::move(holder));
+    }
   }
   ::closedir(listing);
   std::sort(found.begin(), found.end(), [](const ClaimHolder& a, const ClaimHolder& b) {
