@@ -1,6 +1,8 @@
 #include "remote/generator_claims.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +249,36 @@ TEST_F(ClaimsTest, TheHolderIsFoundBySerialByPathAndByLink) {
     EXPECT_EQ(holder ? holder->instance : 0, c.instance) << c.wanted;
   }
   EXPECT_EQ(findHolder(folder.path(), "B2")->blocksSuffix, "-2");
+}
+
+TEST_F(ClaimsTest, AClaimWhoseBlocksNameAFolderNamesNoBlocks) {
+  GeneratorClaims odd(folder.path(), 2, "/../elsewhere");
+  ASSERT_TRUE(odd.take(kA1));
+  EXPECT_EQ(
+      readText(file("fgx01-generator-sn-A1.lock")),
+      "pid=" + kPid + "\ninstance=2\nblocks=%2F..%2Felsewhere\nserial=A1\npath=%2Fdev%2Fhidraw3\n");
+  EXPECT_TRUE(GeneratorClaims::running(folder.path()).empty());
+  EXPECT_FALSE(findHolder(folder.path(), "A1"));
+}
+
+// A claim written with its path as it is, as a person would write it by hand, reads the same.
+TEST_F(ClaimsTest, AValueWrittenUnescapedReadsAsItIs) {
+  writeText(file("hidraw3"), "");
+  const std::string claim = file("fgx01-generator-sn-AB12.lock");
+  writeText(claim, "pid=4711\ninstance=2\nblocks=-2\nserial=AB12\npath=" + file("hidraw3") +
+                       "\nunknown=1\n");
+  ASSERT_EQ(::chmod(claim.c_str(), 0600), 0);
+  const int holder = ::open(claim.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const std::optional<ClaimHolder> found = findHolder(folder.path(), file("hidraw3"));
+  ::close(holder);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->pid, 4711);
+  EXPECT_EQ(found->instance, 2);
+  EXPECT_EQ(found->blocksSuffix, "-2");
+  EXPECT_EQ(found->serial, "AB12");
+  EXPECT_FALSE(findHolder(folder.path(), file("hidraw3"))) << "nobody holds it now";
 }
 
 TEST_F(ClaimsTest, AFolderThatCannotBeReadHoldsNoClaims) {
