@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "remote/generator_claims.h"
 #include "remote/remote_blocks.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
@@ -81,12 +82,19 @@ std::string programFolder() {
 int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   double timeout = 2;
-  if (arguments.size() >= 2 && arguments[0] == "--timeout") {
-    const std::optional<double> seconds = readQuantity(arguments[1], "s");
-    if (!seconds || *seconds <= 0 || *seconds > 3600) {
-      return refuse("the timeout must be a number of seconds between 0 and 3600");
+  std::optional<std::string> device;
+  while (!arguments.empty() && (arguments[0] == "--timeout" || arguments[0] == "--device")) {
+    if (arguments.size() < 2) return refuse(arguments[0] + " needs a value");
+    if (arguments[0] == "--timeout") {
+      const std::optional<double> seconds = readQuantity(arguments[1], "s");
+      if (!seconds || *seconds <= 0 || *seconds > 3600) {
+        return refuse("the timeout must be a number of seconds between 0 and 3600");
+      }
+      timeout = *seconds;
+    } else {
+      if (arguments[1].empty()) return refuse("--device needs a serial number or a device path");
+      device = arguments[1];
     }
-    timeout = *seconds;
     arguments.erase(arguments.begin(), arguments.begin() + 2);
   }
   if (asksForHelp(arguments)) {
@@ -101,16 +109,23 @@ int main(int argc, char* argv[]) {
   if (!folder) {
     return fail(kNotAnswering, "the remote-control folder cannot be used: " + folder.reason());
   }
+  // Without --device the first instance, which has the documented names.
+  std::string suffix;
+  if (device) {
+    const std::optional<ClaimHolder> holder = findHolder(*folder, *device);
+    if (!holder) return fail(kNotAnswering, "no running fgx01 holds the FGX01 " + *device);
+    suffix = holder->blocksSuffix;
+  }
   const bool generator = command.target == RemoteCommand::Target::Generator;
   const std::string path = RemoteBlocks::blockPath(
-      *folder, generator ? RemoteBlocks::kGeneratorName : RemoteBlocks::kMailboxName);
+      *folder, generator ? RemoteBlocks::kGeneratorName : RemoteBlocks::kMailboxName, suffix);
   if (::access(path.c_str(), F_OK) != 0) {
     return fail(kNotAnswering, "fgx01 is not running (there is no " + path + ")");
   }
-  const std::optional<pid_t> program = RemoteBlocks::runningProgram(*folder);
+  const std::optional<pid_t> program = RemoteBlocks::runningProgram(*folder, suffix);
   if (!program) {
     return fail(kNotAnswering, "fgx01 is not running (no running program holds " +
-                                   RemoteBlocks::lockPath(*folder) + ")");
+                                   RemoteBlocks::lockPath(*folder, suffix) + ")");
   }
   const std::size_t size = generator ? RemoteBlocks::kGeneratorSize : RemoteBlocks::kMailboxSize;
   Result<std::unique_ptr<SharedBlock>> opened =

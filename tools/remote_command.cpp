@@ -17,9 +17,14 @@
 
 namespace fgx01 {
 
-const char* const kRemoteUsage = R"(Usage: fgx01ctl [--timeout SECONDS] COMMAND [VALUES...]
+const char* const kRemoteUsage =
+    R"(Usage: fgx01ctl [--timeout SECONDS] [--device WANTED] COMMAND [VALUES...]
 
-Drives a running fgx01 program of the same user through its remote-control blocks.
+Drives a running fgx01 program of the same user through its remote-control blocks: the one with
+the documented block names, or with --device the one that holds the generator WANTED names: its
+USB serial number or its device path (a symbolic link such as /dev/fgx01/by-serial/SERIAL counts
+as the node it points to). When no running fgx01 holds that generator, fgx01ctl says so and ends
+with status 1, having sent nothing.
 
 Commands:
   sine FREQ [AMPLITUDE [OFFSET]]       sine wave (amplitude 5 V and offset 0 V unless given)

@@ -1,7 +1,6 @@
 #include "remote/remote_blocks.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +147,7 @@ Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openFor(const char* runtimeF
     *block = std::move(*made);
   }
   b.offBecause_ = why;
+  b.blocksSuffix_ = suffix;
   reportFailure(DiagnosticArea::Remote, "remote control is off for this run: " + why);
   return blocks;
 }
@@ -157,54 +157,30 @@ Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openIn(const std::string& fo
   std::unique_ptr<RemoteBlocks> blocks(new RemoteBlocks);
   RemoteBlocks& b = *blocks;
   b.folder_ = folder;
-  b.lockPath_ = lockPath(folder, suffix);
-  const auto lockFailed = [&b](const std::string& reason) {
-    Failure failure{b.lockPath_ + ": " + reason};
-    reportFailure(DiagnosticArea::Remote, "lock file refused: " + failure.reason);
-    return failure;
+  const auto lockFailed = [](const std::string& reason) {
+    reportFailure(DiagnosticArea::Remote, "lock file refused: " + reason);
+    return Failure{reason};
   };
 
-  // The lock first: whether this is the first program, and whether one before it did not end in
-  // order, decides what happens to blocks found in the folder.
-  bool leftovers = false;
-  for (int attempt = 0; attempt < 5 && b.lockFd_ < 0; ++attempt) {
-    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    bool created = true;
-    int fd = ::open(b.lockPath_.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno == EEXIST) {
-      created = false;
-      fd = ::open(b.lockPath_.c_str(), kFlags);
-      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile by a program ending in order
-    }
-    if (fd < 0) {
-      return lockFailed(errno == ELOOP ? std::string("is a symbolic link; remove it")
-                                       : "cannot be opened: " + systemErrorText(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0) {
-      ::close(fd);
-      if (created) ::unlink(b.lockPath_.c_str());
-      return lockFailed("is not a private file of this user; remove it");
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int reason = errno;
-      ::close(fd);
-      if (reason == EWOULDBLOCK) break;  // a program runs: share its blocks
-      return lockFailed("cannot be locked: " + systemErrorText(reason));
-    }
-    // Locked; but a program ending in order may have removed the file between open and flock.
-    struct stat now {};
-    if (::lstat(b.lockPath_.c_str(), &now) != 0 || now.st_dev != info.st_dev ||
-        now.st_ino != info.st_ino) {
-      ::close(fd);
-      continue;
-    }
-    b.lockFd_ = fd;
-    b.lockCreated_ = created;
-    b.lockDevice_ = info.st_dev;
-    b.lockInode_ = info.st_ino;
-    leftovers = !created;
+  // The lock first: which instance this is, and whether the run before it did not end in order,
+  // decides which blocks are used and what happens to them.
+  for (int instance = 1; instance <= kInstances && !b.lock_.fd; ++instance) {
+    const std::string instanceSuffix =
+        instance == 1 ? suffix : suffix + "-" + std::to_string(instance);
+    const std::string path = lockPath(folder, instanceSuffix);
+    Result<LockFile> taken = takeLockFile(path);
+    if (!taken) return lockFailed(taken.reason());
+    if (taken->busy) continue;
+    b.lock_ = std::move(*taken);
+    b.lockPath_ = path;
+    b.instance_ = instance;
+    b.blocksSuffix_ = instanceSuffix;
+  }
+  if (!b.lock_.fd) {
+    return lockFailed(lockPath(folder, suffix) + " to " +
+                      lockPath(folder, suffix + "-" + std::to_string(kInstances)) + ": all held; " +
+                      std::to_string(kInstances) +
+                      " programs of this user run already, end one first");
   }
   // A start that fails part-way leaves nothing behind that it created itself; a lock file left
   // by an earlier run stays, so that its blocks are still cleared at the next start.
@@ -212,31 +188,26 @@ Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openIn(const std::string& fo
     for (const auto* block : {&b.generator_, &b.scope_}) {
       if (*block && (*block)->created()) (*block)->unlinkName();
     }
-    if (b.lockCreated_) {
-      b.removeLock();
-    } else if (b.lockFd_ >= 0) {
-      ::close(b.lockFd_);
-      b.lockFd_ = -1;
-    }
+    if (b.lock_.created) b.removeLock();
+    b.lock_.fd.reset();
     return failure;
   };
-  if (b.firstInstance()) {
-    char pid[24];
-    const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
-    if (::ftruncate(b.lockFd_, 0) != 0 || ::pwrite(b.lockFd_, pid, length, 0) != length) {
-      return abandon(lockFailed("cannot be written: " + systemErrorText(errno)));
-    }
+  char pid[24];
+  const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+  if (::ftruncate(b.lock_.fd.get(), 0) != 0 ||
+      ::pwrite(b.lock_.fd.get(), pid, length, 0) != length) {
+    return abandon(lockFailed(b.lockPath_ + ": cannot be written: " + systemErrorText(errno)));
   }
 
   for (const auto& [block, name, size] : {std::tuple{&b.generator_, kGeneratorName, kGeneratorSize},
                                           std::tuple{&b.scope_, kScopeName, kScopeSize},
                                           std::tuple{&b.mailbox_, kMailboxName, kMailboxSize}}) {
-    Result<std::unique_ptr<SharedBlock>> opened =
-        SharedBlock::open(blockPath(folder, name, suffix), size, SharedBlock::Mode::OpenOrCreate);
+    Result<std::unique_ptr<SharedBlock>> opened = SharedBlock::open(
+        blockPath(folder, name, b.blocksSuffix_), size, SharedBlock::Mode::OpenOrCreate);
     if (!opened) return abandon(Failure{opened.reason()});
     *block = std::move(*opened);
   }
-  if (leftovers) {
+  if (!b.lock_.created) {
     b.generator_->clear();
     b.scope_->clear();
     b.mailbox_->clear();
@@ -246,14 +217,8 @@ Result<std::unique_ptr<RemoteBlocks>> RemoteBlocks::openIn(const std::string& fo
 }
 
 void RemoteBlocks::removeLock() {
-  if (lockFd_ < 0) return;
-  struct stat info {};
-  if (::lstat(lockPath_.c_str(), &info) == 0 && info.st_dev == lockDevice_ &&
-      info.st_ino == lockInode_) {
-    ::unlink(lockPath_.c_str());
-  }
-  ::close(lockFd_);
-  lockFd_ = -1;
+  removeLockFile(lockPath_, lock_);
+  lock_.fd.reset();
 }
 
 RemoteBlocks::~RemoteBlocks() {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "../support/recorded_reports.h"
 #include "../support/result_value.h"
@@ -29,6 +31,16 @@ std::string contents(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A slot of a block file as a client reads it; -1 when it cannot be read.
+std::int32_t slotOf(const std::string& block, std::size_t slot) {
+  std::int32_t value = -1;
+  const int fd = ::open(block.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const bool read = ::pread(fd, &value, sizeof value, static_cast<off_t>(4 * slot)) == 4;
+  ::close(fd);
+  return read ? value : -1;
 }
 
 const std::string kUid = std::to_string(::geteuid());
@@ -289,9 +301,9 @@ TEST_F(RemoteBlocksTest, CreatedInOrderAndRemovedAtExitByTheFirstInstance) {
 
     auto second = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
     ASSERT_NE(second, nullptr) << error;
-    EXPECT_FALSE(second->firstInstance()) << "a second program shares the blocks";
+    EXPECT_EQ(second->instance(), 2) << "a second program has blocks of its own";
     blocks->FGX200Data().set(1, 3);
-    EXPECT_EQ(second->FGX200Data().get(1), 3);
+    EXPECT_EQ(second->FGX200Data().get(1), 0);
     second.reset();
     EXPECT_TRUE(exists(path("FGX200Data"))) << "the second program removes nothing";
     EXPECT_TRUE(exists(path("fgx01.lock")));
@@ -432,6 +444,103 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartCase>& info) {
       return "Case" + std::to_string(info.index);
     });
+
+// Programs started one after the other in one folder: each takes the lowest free instance, with
+// blocks and a lock file of its own; the suffix of a test run stays in front of the instance's.
+TEST_F(RemoteBlocksTest, EachProgramTakesTheLowestFreeInstance) {
+  struct Expected {
+    int instance;
+    const char* blocksSuffix;
+    const char* lock;
+    const char* block;
+  };
+  const struct {
+    const char* suffix;
+    Expected expected[3];
+  } runs[] = {{"",
+               {{1, "", "fgx01.lock", "FGX200Data"},
+                {2, "-2", "fgx01-2.lock", "FGX200Data-2"},
+                {3, "-3", "fgx01-3.lock", "FGX200Data-3"}}},
+              {"-t",
+               {{1, "-t", "fgx01-t.lock", "FGX200Data-t"},
+                {2, "-t-2", "fgx01-t-2.lock", "FGX200Data-t-2"},
+                {3, "-t-3", "fgx01-t-3.lock", "FGX200Data-t-3"}}}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string("suffix \"") + run.suffix + "\"");
+    std::unique_ptr<RemoteBlocks> programs[3];
+    for (int n = 0; n < 3; ++n) {
+      const Expected& e = run.expected[n];
+      programs[n] = valueOr(RemoteBlocks::openIn(folder.path(), run.suffix), error);
+      ASSERT_NE(programs[n], nullptr) << error;
+      EXPECT_EQ(programs[n]->instance(), e.instance);
+      EXPECT_EQ(programs[n]->blocksSuffix(), e.blocksSuffix);
+      EXPECT_EQ(programs[n]->folder(), folder.path());
+      EXPECT_TRUE(programs[n]->firstInstance()) << "holds its lock";
+      EXPECT_EQ(contents(path(e.lock)), std::to_string(::getpid()) + "\n");
+      EXPECT_EQ(statOf(path(e.block)).st_mode & 0777, 0600u) << e.block;
+      EXPECT_EQ(RemoteBlocks::runningProgram(folder.path(), e.blocksSuffix), ::getpid());
+      programs[n]->MXS200Data().set(2, 10 + n);
+    }
+    for (int n = 0; n < 3; ++n) {
+      EXPECT_EQ(programs[n]->MXS200Data().get(2), 10 + n) << "instance " << n + 1 << " apart";
+    }
+
+    programs[1].reset();
+    EXPECT_FALSE(exists(path(run.expected[1].lock)));
+    EXPECT_FALSE(exists(path(run.expected[1].block)));
+    EXPECT_TRUE(exists(path(run.expected[2].block))) << "the others keep theirs";
+    programs[1] = valueOr(RemoteBlocks::openIn(folder.path(), run.suffix), error);
+    ASSERT_NE(programs[1], nullptr) << error;
+    EXPECT_EQ(programs[1]->instance(), 2) << "the number freed is taken again";
+    EXPECT_FALSE(programs[1]->leftoversCleared()) << "it ended in order";
+  }
+}
+
+// The rules for what a start finds hold for each instance alone: a killed instance 2 has its
+// blocks cleared at the next start of instance 2, blocks a client prepared for instance 3 are
+// used as they are, and instance 1 keeps what it has.
+TEST_F(RemoteBlocksTest, LeftoversAreClearedPerInstance) {
+  auto first = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
+  ASSERT_NE(first, nullptr) << error;
+  writeSine(first->FGX200Data());
+  killedWithAPendingCommand(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(slotOf(path("FGX200Data-2"), 2), 1000000) << "the killed one was instance 2";
+  {
+    auto client = valueOr(
+        SharedBlock::open(path("FGX200Data-3"), 1000, SharedBlock::Mode::OpenOrCreate), error);
+    ASSERT_NE(client, nullptr) << error;
+    writeSine(*client);
+  }
+
+  auto second = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
+  auto third = valueOr(RemoteBlocks::openIn(folder.path(), ""), error);
+  ASSERT_TRUE(second && third) << error;
+  EXPECT_EQ(second->instance(), 2);
+  EXPECT_TRUE(second->leftoversCleared());
+  EXPECT_EQ(second->FGX200Data().get(2), 0);
+  EXPECT_EQ(third->instance(), 3);
+  EXPECT_FALSE(third->leftoversCleared());
+  EXPECT_EQ(third->FGX200Data().get(2), 1000000) << "prepared by a client";
+  EXPECT_EQ(first->FGX200Data().get(2), 1000000) << "instance 1 is left alone";
+}
+
+TEST_F(RemoteBlocksTest, ASeventeenthProgramIsRefused) {
+  std::vector<std::unique_ptr<RemoteBlocks>> programs;
+  for (int n = 1; n <= 16; ++n) {
+    programs.push_back(valueOr(RemoteBlocks::openIn(folder.path(), ""), error));
+    ASSERT_NE(programs.back(), nullptr) << error;
+    ASSERT_EQ(programs.back()->instance(), n);
+  }
+  RecordedReports reports;
+  EXPECT_EQ(valueOr(RemoteBlocks::openIn(folder.path(), ""), error), nullptr);
+  EXPECT_EQ(error, path("fgx01.lock") + " to " + path("fgx01-16.lock") +
+                       ": all held; 16 programs of this user run already, end one first");
+  EXPECT_FALSE(exists(path("fgx01-17.lock")));
+  EXPECT_FALSE(exists(path("FGX200Data-17")));
+  ASSERT_FALSE(reports.reports().empty());
+  EXPECT_EQ(reports.reports().back().what, "lock file refused: " + error);
+}
 
 }  // namespace
 

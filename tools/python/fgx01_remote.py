@@ -3,12 +3,19 @@
 
     python3 fgx01_remote.py square 2000 4 -1             # square wave, 2 kHz, 4 Vpp, -1 V offset
     python3 fgx01_remote.py library säge.lib 1000 5 0    # library waveform file, 1 kHz
+    python3 fgx01_remote.py --device AB12 sine 1000 2 0  # the fgx01 that holds generator AB12
 
-Exit status: 0 taken; 1 the program is not running or its block cannot be used, nothing was
-done; 2 bad arguments; 4 written, but the program did not take it in time (stopped or busy: the
+Without --device the command goes to the program with the documented block names; with it, to
+the running program that holds the generator named by its USB serial number or its device path
+(a symbolic link, such as /dev/fgx01/by-serial/AB12, counts as the node it points to), found
+through the claim files "fgx01-generator-*.lock" in the block folder.
+
+Exit status: 0 taken; 1 the program is not running (no running fgx01 holds the generator
+--device names) or its block cannot be used, nothing was done; 2 bad arguments; 4 written, but the program did not take it in time (stopped or busy: the
 command stays in the block and may still be applied while that program runs).
 """
 import errno
+import fcntl
 import mmap
 import os
 import stat
@@ -71,10 +78,99 @@ def checked_folder(path, where, where_foreign=None):
     raise NotRunning("%s: %s%s" % (path, reason, where))
 
 
-def program_running(folder):
+def unescaped(text):
+    """A claim's value: %XX is the byte XX; any other byte stands for itself."""
+    result = bytearray()
+    index = 0
+    while index < len(text):
+        pair = text[index + 1:index + 3]
+        if text[index:index + 1] == b"%" and len(pair) == 2 and all(
+                chr(c) in "0123456789ABCDEFabcdef" for c in pair):
+            result.append(int(pair, 16))
+            index += 3
+        else:
+            result.append(text[index])
+            index += 1
+    return os.fsdecode(bytes(result))
+
+
+def held_claim(path):
+    """The claim file's values when a running program holds it, else None. Held means another
+    open file holds its flock: a shared lock taken here without waiting fails, or is given back
+    at once."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC | os.O_NOCTTY)
+    except OSError:
+        return None
+    try:
+        info = os.fstat(fd)
+        if (not stat.S_ISREG(info.st_mode) or info.st_uid != os.geteuid()
+                or info.st_mode & 0o077):
+            return None
+        try:
+            fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+        except BlockingIOError:
+            pass
+        else:
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            return None
+        values = {}
+        for line in os.pread(fd, 16384, 0).split(b"\n"):
+            name, equals, value = line.partition(b"=")
+            if equals:
+                values[name.decode("ascii", "replace")] = unescaped(value)
+        return values
+    finally:
+        os.close(fd)
+
+
+def resolved(path):
+    try:
+        return os.path.realpath(path, strict=True)
+    except OSError:
+        return path
+
+
+def names_generator(serial, path, wanted):
+    """Whether wanted is the generator's serial number or its path (a link counts as its target)."""
+    if not wanted:
+        return False
+    if serial and serial == wanted:
+        return True
+    if path == wanted:
+        return True
+    return wanted.startswith("/") and resolved(wanted) == resolved(path)
+
+
+def holder_blocks(folder, wanted):
+    """The suffix of the block names of the running program that holds the generator wanted
+    names, the lowest instance first; NotRunning when none does."""
+    claims = []
+    for name in os.listdir(folder):
+        if not (name.startswith("fgx01-generator-") and name.endswith(".lock")):
+            continue
+        values = held_claim(os.path.join(folder, name))
+        if values is None:
+            continue
+        try:
+            pid = int(values.get("pid", "0"))
+            instance = int(values.get("instance", "1"))
+        except ValueError:
+            continue
+        blocks = values.get("blocks", "")
+        if pid > 0 and "/" not in blocks:
+            claims.append((instance, blocks, values.get("serial", ""), values.get("path", "")))
+    for _, blocks, serial, path in sorted(claims):
+        if names_generator(serial, path, wanted):
+            return blocks
+    raise NotRunning("no running fgx01 holds the FGX01 %s" % wanted)
+
+
+def program_running(folder, suffix=""):
     """The pid in the lock file of the running program, or None."""
     try:
-        fd = os.open(os.path.join(folder, "fgx01.lock"), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        fd = os.open(os.path.join(folder, "fgx01%s.lock" % suffix),
+                     os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
     except OSError:
         return None
     try:
@@ -173,14 +269,17 @@ def wait_for_poll(block, deadline, pid, timeout):
         time.sleep(0.005)
 
 
-def send(function, hertz, volts, offset, name=None, timeout=2.0):
+def send(function, hertz, volts, offset, name=None, timeout=2.0, device=None):
+    """Sends the waveform to the program with the documented block names, or with device (a USB
+    serial number or a device path) to the program that holds that generator."""
     name_slots = library_name_slots(name) if function == "library" else []
     folder = block_folder()
-    pid = program_running(folder)
+    suffix = "" if device is None else holder_blocks(folder, device)
+    pid = program_running(folder, suffix)
     if pid is None:
         raise NotRunning("fgx01 is not running (no running program holds %s)"
-                         % os.path.join(folder, "fgx01.lock"))
-    block = open_block(folder, *GENERATOR)
+                         % os.path.join(folder, "fgx01%s.lock" % suffix))
+    block = open_block(folder, GENERATOR[0] + suffix, GENERATOR[1])
     try:
         if name_slots:
             set_slot(block, 30, len(name_slots))
@@ -200,9 +299,16 @@ def send(function, hertz, volts, offset, name=None, timeout=2.0):
 
 
 def main(arguments):
-    usage = ("usage: fgx01_remote.py sine|square|triangle HERTZ VOLTS OFFSET\n"
-             "       fgx01_remote.py library FILE HERTZ VOLTS OFFSET")
+    usage = ("usage: fgx01_remote.py [--device WANTED] sine|square|triangle HERTZ VOLTS OFFSET\n"
+             "       fgx01_remote.py [--device WANTED] library FILE HERTZ VOLTS OFFSET")
     name = None
+    device = None
+    if arguments[:1] == ["--device"]:
+        if len(arguments) < 2 or not arguments[1]:
+            print(usage, file=sys.stderr)
+            return 2
+        device = arguments[1]
+        arguments = arguments[2:]
     if arguments[:1] == ["library"] and len(arguments) == 5:
         name = arguments.pop(1)
     if len(arguments) != 4 or arguments[0] not in FUNCTIONS:
@@ -210,7 +316,7 @@ def main(arguments):
         return 2
     try:
         values = [float(value) for value in arguments[1:]]
-        send(arguments[0], *values, name=name)
+        send(arguments[0], *values, name=name, device=device)
     except ValueError as error:
         print("fgx01_remote.py: %s" % error, file=sys.stderr)
         return 2
