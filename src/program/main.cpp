@@ -5,8 +5,10 @@
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/front_panel_assembly.h"
@@ -16,7 +18,10 @@
 #include "core/result.h"
 #include "device/capture_file_bus.h"
 #include "device/generator_listing.h"
+#include "device/hid_link.h"
 #include "hidapi/hidapi_bus.h"
+#include "remote/generator_chooser.h"
+#include "remote/generator_claims.h"
 #include "remote/remote_blocks.h"
 #include "scpi/scpi_service.h"
 #include "widgets/log_categories.h"
@@ -28,12 +33,16 @@ namespace {
 
 struct Options {
   std::optional<QString> virtualDevice;
+  std::string device;  // --device: a serial number or a device path; empty: any free generator
   std::optional<QString> scpi;  // ADDR:PORT
   bool list = false;
   bool verbose = false;
 };
 
 constexpr const char* kScpiDefault = "127.0.0.1:5025";
+
+// The exit status when the generator this program would take is held by another one.
+constexpr int kGeneratorHeld = 3;
 
 // "--scpi" takes its ADDR:PORT optionally ("--scpi", "--scpi ADDR:PORT", "--scpi=ADDR:PORT"),
 // which the parser cannot express: the argument is rewritten into an option that takes a value.
@@ -102,12 +111,20 @@ Options parseArguments(int argc, char* argv[]) {
       QStringLiteral("verbose"),
       QStringLiteral("With --list: also check each generator's HID report descriptor against the "
                      "reports the program sends."));
+  const QCommandLineOption device(
+      QStringLiteral("device"),
+      QStringLiteral("Take only the generator with this USB serial number or at this device node "
+                     "(such as /dev/fgx01/by-serial/SERIAL), and wait for it when it is not "
+                     "plugged in. Without it, a generator no other fgx01 holds is taken."),
+      QStringLiteral("serial|path"));
+  parser.addOption(device);
   parser.addOption(list);
   parser.addOption(verbose);
   parser.process(withScpiValue(QCoreApplication::arguments()));
   Options options;
   if (parser.isSet(virtualDevice)) options.virtualDevice = parser.value(virtualDevice);
   if (parser.isSet(scpiAt)) options.scpi = parser.value(scpiAt);
+  if (parser.isSet(device)) options.device = QFile::encodeName(parser.value(device)).toStdString();
   options.list = parser.isSet(list);
   options.verbose = parser.isSet(verbose);
   return options;
@@ -187,7 +204,23 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Claims tell other programs of this user which generator this one drives; blocks in memory
+  // mean no other program can be told, and only --device decides.
+  std::optional<GeneratorClaims> claims;
+  if (!remote->folder().empty()) {
+    claims.emplace(remote->folder(), remote->instance(), remote->blocksSuffix());
+  }
+  GeneratorChooser chooser(options.device, claims ? &*claims : nullptr);
+
   GeneratorConnection generator(capturePath);
+  generator.link().setChooser(std::ref(chooser));
+  // A generator another program holds gets no second panel, and nothing is sent to it.
+  if (!generator.link().chooseNow() && chooser.lastRefusal()) {
+    const std::string text = refusalText(*chooser.lastRefusal());
+    std::fprintf(stderr, "fgx01: %s\n", text.c_str());
+    userDialogs().error(nullptr, QStringLiteral("FGX01"), QString::fromStdString(text));
+    return kGeneratorHeld;
+  }
   const FrontPanel panel =
       buildFrontPanel(generator.link(), programFolders(), remote.get(), &generator.watcher());
   TForm1* const window = panel.window.get();
