@@ -135,7 +135,9 @@ TEST(Program, ListNamesEachVirtualGeneratorWithItsSerialNumber) {
   };
   for (const Case& c : cases) {
     QFile marker(c.unplugged);
-    if (!c.unplugged.isEmpty()) ASSERT_TRUE(marker.open(QIODevice::WriteOnly)) << c.name;
+    if (!c.unplugged.isEmpty()) {
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly)) << c.name;
+    }
     QProcess program;
     program.setProcessEnvironment(offscreenEnvironment(home));
     endWithTheTest(program);
