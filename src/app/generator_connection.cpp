@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QStringList>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -23,27 +24,36 @@ void runOnGuiThread(std::function<void()> work) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
+// FILE.unplugged comes and goes in the folder of FILE: the folders of all the files, once each.
+QStringList captureFolders(const std::vector<std::string>& capturePaths) {
+  QStringList folders;
+  for (const std::string& path : capturePaths) {
+    folders << QFileInfo(QFile::decodeName(path.c_str())).absolutePath();
+  }
+  folders.removeDuplicates();
+  return folders;
+}
+
 }  // namespace
 
-GeneratorConnection::GeneratorConnection(const std::string& capturePath) {
-  if (capturePath.empty()) {
+GeneratorConnection::GeneratorConnection(const std::vector<std::string>& capturePaths) {
+  if (capturePaths.empty()) {
     ownDevice_ = std::make_unique<HidapiBus>();
     connectTo(*ownDevice_);
     watchWith(watchHidraw(*ownDevice_));
   } else {
-    ownDevice_ = std::make_unique<CaptureFileBus>(capturePath);
+    ownDevice_ = std::make_unique<CaptureFileBus>(capturePaths);
     connectTo(*ownDevice_);
-    // FILE.unplugged comes and goes in the capture file's folder.
-    const QString folder = QFileInfo(QFile::decodeName(capturePath.c_str())).absolutePath();
-    watchWith(watchBusFolder(*ownDevice_, folder, kVirtualPollInterval));
+    watchWith(watchBusFolder(*ownDevice_, captureFolders(capturePaths), kVirtualPollInterval));
   }
 }
 
 GeneratorConnection::GeneratorConnection(HidBus& device, const std::string& watchedFolder) {
   connectTo(device);
-  watchWith(watchedFolder.empty() ? pollBus(device, kVirtualPollInterval)
-                                  : watchBusFolder(device, QFile::decodeName(watchedFolder.c_str()),
-                                                   kVirtualPollInterval));
+  watchWith(watchedFolder.empty()
+                ? pollBus(device, kVirtualPollInterval)
+                : watchBusFolder(device, {QFile::decodeName(watchedFolder.c_str())},
+                                 kVirtualPollInterval));
 }
 
 void GeneratorConnection::connectTo(HidBus& device) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fgx01 {
 
@@ -12,7 +13,7 @@ class HotplugWatcher;
 class QueuedHidBus;
 
 // The way from the front panel to the generator, made alike for the program and its end-to-end
-// tests: the device bus (the USB bus, or a capture file with --virtual-device), a queue that
+// tests: the device bus (the USB bus, or capture files with --virtual-device), a queue that
 // writes on a thread of its own so that a stalled device never freezes the window, the link, and
 // a watcher of the bus that reports the generator plugged in and pulled out. Made on the GUI
 // thread, after the application object; failed writes are told to the link there.
@@ -20,12 +21,12 @@ class GeneratorConnection {
  public:
   // How long the close sequence waits at most for the reports still queued.
   static constexpr std::chrono::milliseconds kCloseWait{1000};
-  // How often the virtual generator's FILE.unplugged is looked for where its folder cannot be
+  // How often the virtual generators' FILE.unplugged are looked for where their folders cannot be
   // watched.
   static constexpr std::chrono::milliseconds kVirtualPollInterval{250};
 
-  // An empty capturePath means the USB bus.
-  explicit GeneratorConnection(const std::string& capturePath);
+  // No capture paths means the USB bus; otherwise each file is a virtual generator of its own.
+  explicit GeneratorConnection(const std::vector<std::string>& capturePaths);
   // Over a bus of the caller's, which must outlive the connection, for tests that play the device:
   // watched as the virtual generator is, through the entries of watchedFolder, or polled every
   // kVirtualPollInterval when no folder is given.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,23 +22,48 @@ std::string absoluteName(const std::string& filePath) {
   return failed ? filePath : absolute.string();
 }
 
+// The file's name without its folder and its last extension: "/tmp/bench/A1.bin" is "A1", so that
+// files named after the generators they stand for give those generators' serial numbers.
+std::string serialNumberOf(const std::string& absolutePath) {
+  return std::filesystem::path(absolutePath).stem().string();
+}
+
 }  // namespace
 
-CaptureFileBus::CaptureFileBus(std::string filePath)
-    : filePath_(absoluteName(filePath)), unpluggedMarker_(filePath_ + ".unplugged") {}
+CaptureFileBus::CaptureFileBus(const std::vector<std::string>& filePaths) {
+  for (const std::string& filePath : filePaths) {
+    std::string path = absoluteName(filePath);
+    if (fileAt(path) != nullptr) continue;
+    std::string serialNumber = serialNumberOf(path);
+    std::string marker = path + ".unplugged";
+    files_.push_back(CaptureFile{std::move(path), std::move(marker), std::move(serialNumber)});
+  }
+}
 
-bool CaptureFileBus::unplugged() const {
+CaptureFileBus::CaptureFileBus(std::string filePath)
+    : CaptureFileBus(std::vector<std::string>{std::move(filePath)}) {}
+
+bool CaptureFileBus::CaptureFile::unplugged() const {
   struct stat status {};
-  return ::lstat(unpluggedMarker_.c_str(), &status) == 0;
+  return ::lstat(unpluggedMarker.c_str(), &status) == 0;
+}
+
+const CaptureFileBus::CaptureFile* CaptureFileBus::fileAt(const std::string& path) const {
+  const auto it = std::find_if(files_.begin(), files_.end(),
+                               [&](const CaptureFile& file) { return file.path == path; });
+  return it == files_.end() ? nullptr : &*it;
 }
 
 CaptureFileBus::~CaptureFileBus() {
-  for (const auto& entry : files_) ::close(entry.second.fd);
+  for (const auto& entry : open_) ::close(entry.second.fd);
 }
 
 std::vector<HidInterfaceInfo> CaptureFileBus::enumerate() {
-  if (unplugged()) return {};
-  return {HidInterfaceInfo{filePath_, 0xfedc, 0x0e01}};
+  std::vector<HidInterfaceInfo> listed;
+  for (const CaptureFile& file : files_) {
+    if (!file.unplugged()) listed.push_back({file.path, 0xfedc, 0x0e01, file.serialNumber});
+  }
+  return listed;
 }
 
 namespace {
@@ -75,24 +101,28 @@ Result<void> CaptureFileBus::check(const std::string& filePath) {
 }
 
 // The read side opens the file too, though nothing is ever read from it: a file that cannot be
-// written then fails both opens, just as an inaccessible device node would.
+// written then fails both opens, just as an inaccessible device node would. A path that is none of
+// the files fails as a node whose device is gone.
 Result<HidBus::Handle> CaptureFileBus::open(const std::string& path, HidAccess access) {
-  if (unplugged()) return Failure{"cannot open " + path + ": " + std::strerror(ENODEV)};
-  const Result<int> fd = openCaptureFile(path);
+  const CaptureFile* const file = fileAt(path);
+  if (file == nullptr || file->unplugged()) {
+    return Failure{"cannot open " + path + ": " + std::strerror(ENODEV)};
+  }
+  const Result<int> fd = openCaptureFile(file->path);
   if (!fd) return Failure{fd.reason()};
   const std::lock_guard lock(mutex_);
   const Handle handle = nextHandle_++;
-  files_.emplace(handle, OpenFile{*fd, access, false});
+  open_.emplace(handle, OpenFile{*fd, access, file, false});
   return handle;
 }
 
 Result<std::size_t> CaptureFileBus::write(Handle handle, const std::uint8_t* data,
                                           std::size_t length) {
   const std::lock_guard lock(mutex_);
-  const auto it = files_.find(handle);
-  if (it == files_.end()) return Failure{"no open handle " + std::to_string(handle)};
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return Failure{"no open handle " + std::to_string(handle)};
   if (it->second.access != HidAccess::Write) return Failure{"handle opened for reading"};
-  if (unplugged()) {
+  if (it->second.file->unplugged()) {
     it->second.pulledOut = true;
     return Failure{std::strerror(ENODEV)};
   }
@@ -114,16 +144,16 @@ std::size_t CaptureFileBus::read(Handle, std::uint8_t*, std::size_t) {
 
 bool CaptureFileBus::pulledOut(Handle handle) {
   const std::lock_guard lock(mutex_);
-  const auto it = files_.find(handle);
-  return it != files_.end() && it->second.pulledOut;
+  const auto it = open_.find(handle);
+  return it != open_.end() && it->second.pulledOut;
 }
 
 void CaptureFileBus::close(Handle handle) {
   const std::lock_guard lock(mutex_);
-  const auto it = files_.find(handle);
-  if (it == files_.end()) return;
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return;
   ::close(it->second.fd);
-  files_.erase(it);
+  open_.erase(it);
 }
 
 }  // namespace fgx01

@@ -3,22 +3,28 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "device/hid_bus.h"
 
 namespace fgx01 {
 
-// Stands in for a generator when the program runs with --virtual-device FILE: the one interface
-// it lists matches the generator, and every report written is appended to the file, so a session
-// can be checked byte for byte afterwards. Reading yields nothing. The file is created when it
-// is missing; an existing one must be a regular file (a FIFO or device is refused, never waited
-// on), so that a capture is always a file that can be read back.
+// Stands in for generators when the program runs with --virtual-device FILE (given once per
+// generator): each file is one interface that matches the generator, listed at the file's
+// absolute name with the file's name, without its folder and its last extension, as serial
+// number; every report written to it is appended to the file, so a session can be checked byte
+// for byte afterwards. Reading yields nothing. A file is created when it is missing; an existing
+// one must be a regular file (a FIFO or device is refused, never waited on), so that a capture is
+// always a file that can be read back.
 //
-// While a file named FILE.unplugged exists the generator is pulled out: it is not listed, does not
-// open, and writes fail as on a removed device; removing that file plugs it in again. Writes and
-// closes may run on another thread than listing and opening.
+// While a file named FILE.unplugged exists, the generator of FILE is pulled out: it is not listed,
+// does not open, and writes on its handles fail as on a removed device; removing that file plugs
+// it in again. The other files' generators stay as they are. Writes and closes may run on another
+// thread than listing and opening.
 class CaptureFileBus : public HidBus {
  public:
+  // A file named twice (by the same absolute name) is one generator.
+  explicit CaptureFileBus(const std::vector<std::string>& filePaths);
   explicit CaptureFileBus(std::string filePath);
 
   // Opens (creating it if missing) and closes the capture file; when it cannot be used, the
@@ -38,18 +44,24 @@ class CaptureFileBus : public HidBus {
   bool pulledOut(Handle handle) override;
 
  private:
+  struct CaptureFile {
+    std::string path;  // absolute
+    std::string unpluggedMarker;
+    std::string serialNumber;
+    bool unplugged() const;
+  };
   struct OpenFile {
     int fd;
     HidAccess access;
+    const CaptureFile* file;
     bool pulledOut = false;
   };
 
-  bool unplugged() const;
+  const CaptureFile* fileAt(const std::string& path) const;
 
-  std::string filePath_;
-  std::string unpluggedMarker_;
-  std::mutex mutex_;  // guards files_ and nextHandle_
-  std::map<Handle, OpenFile> files_;
+  std::vector<CaptureFile> files_;  // fixed after construction
+  std::mutex mutex_;                // guards open_ and nextHandle_
+  std::map<Handle, OpenFile> open_;
   Handle nextHandle_ = 0;
 };
 

@@ -13,19 +13,21 @@ BusPollWatcher::BusPollWatcher(HidBus& bus, std::chrono::milliseconds interval) 
   connect(&timer_, &QTimer::timeout, this, &BusPollWatcher::poll);
 }
 
-BusPollWatcher::BusPollWatcher(HidBus& bus, const QString& folder,
+BusPollWatcher::BusPollWatcher(HidBus& bus, const QStringList& folders,
                                std::chrono::milliseconds fallbackInterval)
     : BusPollWatcher(bus, fallbackInterval) {
-  if (folderWatch_.addPath(folder)) {
-    folder_ = folder;
-    connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, this, &BusPollWatcher::poll);
-  }
+  QStringList distinct = folders;
+  distinct.removeDuplicates();
+  // A folder named twice would count as one that cannot be watched.
+  if (distinct.isEmpty() || !folderWatch_.addPaths(distinct).isEmpty()) return;
+  folderWatched_ = true;
+  connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, this, &BusPollWatcher::poll);
 }
 
 void BusPollWatcher::start() {
   known_ = listedPaths();
   started_ = true;
-  if (folder_.isEmpty()) timer_.start();
+  if (!folderWatched_) timer_.start();
 }
 
 void BusPollWatcher::forget(const std::string& path) {

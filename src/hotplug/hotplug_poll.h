@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
-#include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <set>
@@ -19,9 +19,10 @@ class BusPollWatcher : public HotplugWatcher {
 
  public:
   BusPollWatcher(HidBus& bus, std::chrono::milliseconds interval);
-  // Lists the bus whenever an entry of folder comes or goes instead of on the timer; where the
-  // folder cannot be watched, the timer stays.
-  BusPollWatcher(HidBus& bus, const QString& folder, std::chrono::milliseconds fallbackInterval);
+  // Lists the bus whenever an entry of one of folders comes or goes instead of on the timer; when
+  // a folder cannot be watched, the timer stays (its changes would be missed otherwise).
+  BusPollWatcher(HidBus& bus, const QStringList& folders,
+                 std::chrono::milliseconds fallbackInterval);
 
   // Lists the bus at once as the baseline, then every interval or on every change of the folder.
   void start() override;
@@ -38,7 +39,7 @@ class BusPollWatcher : public HotplugWatcher {
   HidBus& bus_;
   QTimer timer_{this};
   QFileSystemWatcher folderWatch_{this};
-  QString folder_;
+  bool folderWatched_ = false;
   std::set<std::string> known_;
   bool started_ = false;
 };

@@ -22,9 +22,9 @@ std::unique_ptr<HotplugWatcher> pollBus(HidBus& bus, std::chrono::milliseconds i
   return std::make_unique<BusPollWatcher>(bus, interval);
 }
 
-std::unique_ptr<HotplugWatcher> watchBusFolder(HidBus& bus, const QString& folder,
+std::unique_ptr<HotplugWatcher> watchBusFolder(HidBus& bus, const QStringList& folders,
                                                std::chrono::milliseconds fallbackInterval) {
-  return std::make_unique<BusPollWatcher>(bus, folder, fallbackInterval);
+  return std::make_unique<BusPollWatcher>(bus, folders, fallbackInterval);
 }
 
 }  // namespace fgx01

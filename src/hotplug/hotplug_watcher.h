@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -53,9 +54,9 @@ std::unique_ptr<HotplugWatcher> watchHidraw(HidBus& bus,
 // lists the bus once as the baseline, so what was already there is never announced.
 std::unique_ptr<HotplugWatcher> pollBus(HidBus& bus, std::chrono::milliseconds interval);
 
-// A watcher that lists bus whenever an entry of folder comes or goes (inotify), so that nothing
-// runs while nothing changes; every fallbackInterval where the folder cannot be watched.
-std::unique_ptr<HotplugWatcher> watchBusFolder(HidBus& bus, const QString& folder,
+// A watcher that lists bus whenever an entry of one of folders comes or goes (inotify), so that
+// nothing runs while nothing changes; every fallbackInterval when a folder cannot be watched.
+std::unique_ptr<HotplugWatcher> watchBusFolder(HidBus& bus, const QStringList& folders,
                                                std::chrono::milliseconds fallbackInterval);
 
 }  // namespace fgx01

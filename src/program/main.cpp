@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/front_panel_assembly.h"
 #include "app/generator_connection.h"
@@ -32,7 +33,7 @@ using namespace fgx01;
 namespace {
 
 struct Options {
-  std::optional<QString> virtualDevice;
+  QStringList virtualDevices;
   std::string device;  // --device: a serial number or a device path; empty: any free generator
   std::optional<QString> scpi;  // ADDR:PORT
   bool list = false;
@@ -90,7 +91,9 @@ Options parseArguments(int argc, char* argv[]) {
       QStringLiteral("virtual-device"),
       QStringLiteral("Act as if a generator were connected: append every 65-byte report the "
                      "program sends to <file> instead of searching the USB bus. While "
-                     "<file>.unplugged exists, the generator counts as pulled out."),
+                     "<file>.unplugged exists, the generator counts as pulled out. May be given "
+                     "more than once: each file is a generator of its own, its serial number the "
+                     "file's name without its extension."),
       QStringLiteral("file"));
   parser.addOption(virtualDevice);
   const QCommandLineOption scpiShown(
@@ -122,7 +125,7 @@ Options parseArguments(int argc, char* argv[]) {
   parser.addOption(verbose);
   parser.process(withScpiValue(QCoreApplication::arguments()));
   Options options;
-  if (parser.isSet(virtualDevice)) options.virtualDevice = parser.value(virtualDevice);
+  options.virtualDevices = parser.values(virtualDevice);
   if (parser.isSet(scpiAt)) options.scpi = parser.value(scpiAt);
   if (parser.isSet(device)) options.device = QFile::encodeName(parser.value(device)).toStdString();
   options.list = parser.isSet(list);
@@ -138,11 +141,20 @@ ProgramFolders programFolders() {
   return folders;
 }
 
-// --list: the generators on the bus (or the virtual one), without a window.
+// The capture files of --virtual-device, as file-system bytes.
+std::vector<std::string> capturePaths(const Options& options) {
+  std::vector<std::string> paths;
+  for (const QString& file : options.virtualDevices) {
+    paths.push_back(QFile::encodeName(file).toStdString());
+  }
+  return paths;
+}
+
+// --list: the generators on the bus (or the virtual ones), without a window.
 int runList(const Options& options) {
   std::unique_ptr<HidBus> bus;
-  if (options.virtualDevice) {
-    bus = std::make_unique<CaptureFileBus>(QFile::encodeName(*options.virtualDevice).toStdString());
+  if (!options.virtualDevices.isEmpty()) {
+    bus = std::make_unique<CaptureFileBus>(capturePaths(options));
   } else {
     bus = std::make_unique<HidapiBus>();
   }
@@ -172,10 +184,8 @@ int main(int argc, char* argv[]) {
   // A logout through the session manager closes the windows the same way.
   const SessionEnd sessionEnd(&app);
 
-  // File names are file-system bytes.
-  std::string capturePath;
-  if (options.virtualDevice) {
-    capturePath = QFile::encodeName(*options.virtualDevice).toStdString();
+  const std::vector<std::string> captures = capturePaths(options);
+  for (const std::string& capturePath : captures) {
     const Result<void> usable = CaptureFileBus::check(capturePath);
     if (!usable) {
       std::fprintf(stderr, "fgx01: %s\n", usable.reason().c_str());
@@ -212,7 +222,7 @@ int main(int argc, char* argv[]) {
   }
   GeneratorChooser chooser(options.device, claims ? &*claims : nullptr);
 
-  GeneratorConnection generator(capturePath);
+  GeneratorConnection generator(captures);
   generator.link().setChooser(std::ref(chooser));
   // A generator another program holds gets no second panel, and nothing is sent to it.
   if (!generator.link().chooseNow() && chooser.lastRefusal()) {

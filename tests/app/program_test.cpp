@@ -107,11 +107,46 @@ TEST(Program, ListNamesTheGeneratorAndEnds) {
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
   EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
             capture +
-                "  no serial number  can be opened\n"
+                "  serial reports  can be opened\n"
                 "  report descriptor: no report descriptor to read: not a hidraw device\n");
   QFile reports(capture);
   ASSERT_TRUE(reports.open(QIODevice::ReadOnly));
   EXPECT_EQ(reports.size(), 0) << "nothing is sent";
+}
+
+// Each --virtual-device is a generator of its own, named by its file; one pulled out is not
+// listed while the other still is.
+TEST(Program, ListNamesEachVirtualGeneratorWithItsSerialNumber) {
+  QtScratchFolder home;
+  ASSERT_TRUE(home.isValid());
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/bench"));
+  const QString first = home.path() + "/A.bin";
+  const QString second = home.path() + "/bench/B.bin";
+  struct Case {
+    const char* name;
+    QString unplugged;  // empty: both plugged in
+    QString listed;
+  };
+  const Case cases[] = {
+      {"both plugged in",
+       {},
+       first + "  serial A  can be opened\n" + second + "  serial B  can be opened\n"},
+      {"A pulled out", first + ".unplugged", second + "  serial B  can be opened\n"},
+  };
+  for (const Case& c : cases) {
+    QFile marker(c.unplugged);
+    if (!c.unplugged.isEmpty()) {
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly)) << c.name;
+    }
+    QProcess program;
+    program.setProcessEnvironment(offscreenEnvironment(home));
+    endWithTheTest(program);
+    program.start(FGX01_PROGRAM, {"--list", "--virtual-device", first, "--virtual-device", second});
+    ASSERT_TRUE(program.waitForFinished(10000)) << c.name;
+    EXPECT_EQ(program.exitCode(), 0) << c.name << program.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), c.listed) << c.name;
+    if (!c.unplugged.isEmpty()) marker.remove();
+  }
 }
 
 TEST(Program, ShellAndPythonClientsDriveIt) {

@@ -67,7 +67,7 @@ TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
   folders.program = folder.path() + "/";
   folders.settings = folder.path() + "/data/Brastel/FGX01";
 
-  GeneratorConnection generator(QFile::encodeName(capture).toStdString());
+  GeneratorConnection generator(std::vector<std::string>{QFile::encodeName(capture).toStdString()});
   const std::unique_ptr<TForm1> window =
       buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
   const PanelControls controls(*window);
@@ -110,6 +110,54 @@ TEST(VirtualGenerator, PulledOutAndPluggedInAgainItGetsWhatThePanelShows) {
   window->close();
   EXPECT_TRUE(generator.finish());
   EXPECT_EQ(capturedReports(capture).back(), expectedFrame({20}));
+}
+
+// Two virtual generators with their files in two folders: the program drives the last listed,
+// and notices it pulled out and plugged in again through the folder of its own file; the other
+// file never gets a report, and pulling out the other generator leaves the driven one alone.
+TEST(VirtualGenerator, OfTwoInTwoFoldersTheDrivenOneIsFollowedThroughItsOwnFolder) {
+  QtScratchFolder folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir().mkpath(folder.path() + "/bench"));
+  const QString other = folder.path() + "/A1.bin";
+  const QString driven = folder.path() + "/bench/B2.bin";
+  RecordingDialogs dialogs;
+  ProgramFolders folders;
+  folders.program = folder.path() + "/";
+  folders.settings = folder.path() + "/data/Brastel/FGX01";
+
+  GeneratorConnection generator(std::vector<std::string>{QFile::encodeName(other).toStdString(),
+                                                         QFile::encodeName(driven).toStdString()});
+  const std::unique_ptr<TForm1> window =
+      buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
+  const PanelControls controls(*window);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Timer3.isActive(); }, 3000));
+  ASSERT_EQ(generator.link().state(), LinkState::Connected);
+  EXPECT_EQ(generator.link().deviceSerial(), "B2");
+  QTest::mouseClick(controls.GrSpeedButton12, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !capturedReports(driven).empty(); }, 1000));
+
+  touch(driven + ".unplugged");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return generator.link().state() == LinkState::Disconnected; }, 1000))
+      << "pulled out: noticed within a second";
+  const std::size_t sentBefore = capturedReports(driven).size();
+  ASSERT_TRUE(QFile::remove(driven + ".unplugged"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return capturedReports(driven).size() > sentBefore; }, 1000))
+      << "plugged in again: it gets the panel's state";
+  EXPECT_EQ(generator.link().state(), LinkState::Connected);
+
+  touch(other + ".unplugged");
+  QTest::qWait(300);
+  EXPECT_EQ(generator.link().state(), LinkState::Connected) << "the other one was pulled out";
+
+  window->close();
+  EXPECT_TRUE(generator.finish());
+  EXPECT_EQ(capturedReports(driven).back(), expectedFrame({20}));
+  EXPECT_TRUE(capturedReports(other).empty());
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // FILE.unplugged made and removed between two readings of the folder's changes, while a burst of
@@ -192,7 +240,7 @@ TEST(VirtualGenerator, AfterHelpAReconnectStillWritesToTheRelativeCaptureFile) {
   folders.program = program.path() + "/";
   folders.settings = program.path() + "/data/Brastel/FGX01";
   {
-    GeneratorConnection generator("reports.bin");
+    GeneratorConnection generator(std::vector<std::string>{"reports.bin"});
     const std::unique_ptr<TForm1> window =
         buildFrontPanel(generator.link(), folders, nullptr, &generator.watcher()).window;
     window->show();

@@ -192,6 +192,165 @@ TEST_F(CaptureFileBusTest, ARelativeNameKeepsMeaningTheFileInTheFolderOfTheStart
   EXPECT_FALSE(fs::exists(later / "capture.bin"));
 }
 
+// ---- Several files, each a generator of its own ----
+
+// The generators' serial numbers come from the names of their files.
+struct SerialCase {
+  const char* fileName;
+  const char* serialNumber;
+};
+
+void PrintTo(const SerialCase& c, std::ostream* out) {
+  *out << c.fileName;
+}
+
+class CaptureFileSerial : public CaptureFileBusTest,
+                          public ::testing::WithParamInterface<SerialCase> {};
+
+TEST_P(CaptureFileSerial, IsTheFileNameWithoutFolderAndLastExtension) {
+  const fs::path file = dir_ / "bench" / GetParam().fileName;
+  CaptureFileBus bus(std::vector<std::string>{(dir_ / "other.bin").string(), file.string()});
+  const std::vector<HidInterfaceInfo> found = bus.enumerate();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].path, file.string());
+  EXPECT_EQ(found[1].serialNumber, GetParam().serialNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CaptureFileSerial,
+                         ::testing::Values(SerialCase{"A1.bin", "A1"}, SerialCase{"A1", "A1"},
+                                           SerialCase{"x.tar.gz", "x.tar"},
+                                           SerialCase{"bench 2.capture", "bench 2"},
+                                           SerialCase{"SN-0042.", "SN-0042"}));
+
+// Two generators, in different folders, as a bench with two of them would be set up.
+class TwoCaptureFiles : public CaptureFileBusTest {
+ protected:
+  void SetUp() override {
+    CaptureFileBusTest::SetUp();
+    fs::create_directory(dir_ / "second");
+  }
+
+  const fs::path first_ = dir_ / "A1.bin";
+  const fs::path second_ = dir_ / "second" / "B2.bin";
+  CaptureFileBus bus_{std::vector<std::string>{first_.string(), second_.string()}};
+};
+
+std::vector<std::string> listedPaths(CaptureFileBus& bus) {
+  std::vector<std::string> paths;
+  for (const HidInterfaceInfo& info : bus.enumerate()) paths.push_back(info.path);
+  return paths;
+}
+
+TEST_F(TwoCaptureFiles, ListsBothInTheOrderGivenWithTheirSerialNumbers) {
+  const std::vector<HidInterfaceInfo> found = bus_.enumerate();
+  ASSERT_EQ(found.size(), 2u);
+  const fs::path files[] = {first_, second_};
+  const char* const serials[] = {"A1", "B2"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(found[i].path, files[i].string());
+    EXPECT_EQ(found[i].vendorId, 0xfedc);
+    EXPECT_EQ(found[i].productId, 0x0e01);
+    EXPECT_EQ(found[i].serialNumber, serials[i]);
+  }
+}
+
+TEST_F(TwoCaptureFiles, WritesLandOnlyInTheirOwnFile) {
+  const Result<HidBus::Handle> toFirst = bus_.open(first_.string(), HidAccess::Write);
+  const Result<HidBus::Handle> toSecond = bus_.open(second_.string(), HidAccess::Write);
+  ASSERT_TRUE(toFirst && toSecond);
+  const std::array<std::uint8_t, 2> one{0x11, 0x12};
+  const std::array<std::uint8_t, 3> two{0x21, 0x22, 0x23};
+  ASSERT_TRUE(bus_.write(*toSecond, two.data(), two.size()));
+  ASSERT_TRUE(bus_.write(*toFirst, one.data(), one.size()));
+  ASSERT_TRUE(bus_.write(*toSecond, one.data(), one.size()));
+  EXPECT_EQ(contents(first_), (std::vector<std::uint8_t>{0x11, 0x12}));
+  EXPECT_EQ(contents(second_), (std::vector<std::uint8_t>{0x21, 0x22, 0x23, 0x11, 0x12}));
+}
+
+// A link over the bus takes one of the two and sends to that file only.
+TEST_F(TwoCaptureFiles, ALinkSendsToTheGeneratorItTookOnly) {
+  HidLink link(bus_);
+  ASSERT_EQ(link.OpenDeviceW(), 0);
+  ASSERT_FALSE(link.lastOpenResult().unavailable);
+  EXPECT_EQ(link.USBWriteG(std::vector<std::uint8_t>{0x05}), 65u);
+  EXPECT_EQ(fs::file_size(first_) + fs::file_size(second_), 65u);
+  const fs::path taken = fs::file_size(first_) == 65u ? first_ : second_;
+  EXPECT_EQ(link.lastOpenResult().path, taken.string());
+}
+
+struct UnplugCase {
+  const char* situation;
+  bool firstPulled;  // which of the two gets FILE.unplugged
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+class OneOfTwoUnplugged : public TwoCaptureFiles, public ::testing::WithParamInterface<UnplugCase> {
+ protected:
+  const fs::path& pulled() const { return GetParam().firstPulled ? first_ : second_; }
+  const fs::path& staying() const { return GetParam().firstPulled ? second_ : first_; }
+};
+
+TEST_P(OneOfTwoUnplugged, TheOtherStaysListedAndWritable) {
+  const Result<HidBus::Handle> onPulled = bus_.open(pulled().string(), HidAccess::Write);
+  const Result<HidBus::Handle> onStaying = bus_.open(staying().string(), HidAccess::Write);
+  ASSERT_TRUE(onPulled && onStaying);
+  const std::array<std::uint8_t, 3> bytes{1, 2, 3};
+  const fs::path marker = pulled().string() + ".unplugged";
+
+  std::ofstream{marker}.close();
+  EXPECT_EQ(listedPaths(bus_), std::vector<std::string>{staying().string()});
+  EXPECT_EQ(bus_.open(pulled().string(), HidAccess::Write).reason(),
+            "cannot open " + pulled().string() + ": " + std::strerror(ENODEV));
+  EXPECT_EQ(bus_.write(*onPulled, bytes.data(), bytes.size()).reason(), std::strerror(ENODEV));
+  EXPECT_TRUE(bus_.pulledOut(*onPulled));
+  const Result<std::size_t> written = bus_.write(*onStaying, bytes.data(), bytes.size());
+  ASSERT_TRUE(written) << written.reason();
+  EXPECT_FALSE(bus_.pulledOut(*onStaying));
+  const Result<HidBus::Handle> reopened = bus_.open(staying().string(), HidAccess::Read);
+  EXPECT_TRUE(reopened) << reopened.reason();
+
+  fs::remove(marker);
+  EXPECT_EQ(listedPaths(bus_), (std::vector<std::string>{first_.string(), second_.string()}));
+  const Result<HidBus::Handle> replugged = bus_.open(pulled().string(), HidAccess::Write);
+  ASSERT_TRUE(replugged) << replugged.reason();
+  ASSERT_TRUE(bus_.write(*replugged, bytes.data(), 2));
+  EXPECT_EQ(contents(pulled()), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(contents(staying()), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Which, OneOfTwoUnplugged,
+                         ::testing::Values(UnplugCase{"first pulled out", true},
+                                           UnplugCase{"second pulled out", false}));
+
+// Only the files given are generators: any other path is a device that is not there, and no file
+// is made for it.
+TEST_F(TwoCaptureFiles, APathThatIsNoneOfTheFilesIsRefused) {
+  const std::string others[] = {(dir_ / "C3.bin").string(), "A1.bin",
+                                (dir_ / "second" / "A1.bin").string(),
+                                first_.string() + ".unplugged"};
+  for (const std::string& other : others) {
+    for (const HidAccess access : {HidAccess::Write, HidAccess::Read}) {
+      EXPECT_EQ(bus_.open(other, access).reason(),
+                "cannot open " + other + ": " + std::strerror(ENODEV));
+    }
+    EXPECT_FALSE(fs::exists(other)) << other;
+  }
+}
+
+// The same file named twice, once relative to the folder of the start, is one generator.
+TEST_F(CaptureFileBusTest, AFileNamedTwiceIsOneGenerator) {
+  const fs::path started = fs::current_path();
+  fs::current_path(dir_);
+  CaptureFileBus bus(std::vector<std::string>{"A1.bin", (dir_ / "B2.bin").string(),
+                                              (dir_ / "A1.bin").string(), "A1.bin"});
+  fs::current_path(started);
+  EXPECT_EQ(listedPaths(bus),
+            (std::vector<std::string>{(dir_ / "A1.bin").string(), (dir_ / "B2.bin").string()}));
+}
+
 // ---- Capture paths that are no regular files ----
 
 struct SpecialCaptureCase {

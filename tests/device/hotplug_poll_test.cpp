@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -131,7 +132,7 @@ TEST(ForgottenPath, IsAnnouncedAtOnceWhenItIsListedAndNotWhenItIsNot) {
       {"poll", [](HidBus& bus) { return pollBus(bus, std::chrono::hours(1)); }},
       {"folder",
        [&folder](HidBus& bus) {
-         return watchBusFolder(bus, folder.path(), std::chrono::hours(1));
+         return watchBusFolder(bus, {folder.path()}, std::chrono::hours(1));
        }},
   };
   for (const Case& c : cases) {
@@ -177,7 +178,7 @@ TEST(FolderWatcher, ListsTheBusOnlyWhenAnEntryOfTheFolderComesOrGoes) {
   ASSERT_TRUE(folder.isValid());
   RecordingHidBus bus;
   const std::unique_ptr<HotplugWatcher> watcher =
-      watchBusFolder(bus, folder.path(), std::chrono::milliseconds(20));
+      watchBusFolder(bus, {folder.path()}, std::chrono::milliseconds(20));
   QSignalSpy added(watcher.get(), &HotplugWatcher::interfaceAdded);
   QSignalSpy removed(watcher.get(), &HotplugWatcher::interfaceRemoved);
   watcher->start();
@@ -197,10 +198,59 @@ TEST(FolderWatcher, ListsTheBusOnlyWhenAnEntryOfTheFolderComesOrGoes) {
   EXPECT_EQ(removed.at(0).at(0).toByteArray(), "/tmp/reports.bin");
 }
 
+// With several virtual generators, each FILE.unplugged comes and goes in the folder of its own
+// file. The fallback interval is too long to matter: only the folder watch can announce.
+TEST(FolderWatcher, AnEntryInAnyOfTheFoldersIsNoticed) {
+  QtScratchFolder first;
+  QtScratchFolder second;
+  ASSERT_TRUE(first.isValid() && second.isValid());
+  struct Case {
+    const char* name;
+    QStringList folders;
+    const QtScratchFolder* markerIn;
+  };
+  const Case cases[] = {
+      {"marker in the second folder", {first.path(), second.path()}, &second},
+      {"marker in the first folder", {first.path(), second.path()}, &first},
+      {"a folder named twice", {second.path(), second.path()}, &second},
+  };
+  for (const Case& c : cases) {
+    RecordingHidBus bus;
+    const std::unique_ptr<HotplugWatcher> watcher =
+        watchBusFolder(bus, c.folders, std::chrono::hours(1));
+    QSignalSpy added(watcher.get(), &HotplugWatcher::interfaceAdded);
+    QSignalSpy removed(watcher.get(), &HotplugWatcher::interfaceRemoved);
+    watcher->start();
+
+    bus.interfaces.push_back({"/tmp/B2.bin", 0xfedc, 0x0e01});
+    QFile marker(c.markerIn->filePath("A1.bin.unplugged"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly)) << c.name;
+    marker.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return added.count() == 1; }, 1000)) << c.name;
+
+    bus.interfaces.clear();
+    ASSERT_TRUE(marker.remove()) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.count() == 1; }, 1000)) << c.name;
+    EXPECT_EQ(removed.at(0).at(0).toByteArray(), "/tmp/B2.bin") << c.name;
+  }
+}
+
 TEST(FolderWatcher, AFolderThatCannotBeWatchedIsPolled) {
   RecordingHidBus bus;
   const std::unique_ptr<HotplugWatcher> watcher =
-      watchBusFolder(bus, "/nonexistent/fgx01-folder", std::chrono::milliseconds(20));
+      watchBusFolder(bus, {"/nonexistent/fgx01-folder"}, std::chrono::milliseconds(20));
+  watcher->start();
+  const int baseline = bus.enumerateCalls;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bus.enumerateCalls >= baseline + 3; }, 2000));
+}
+
+// A marker in the folder that cannot be watched would be missed without the timer.
+TEST(FolderWatcher, OneOfSeveralFoldersThatCannotBeWatchedIsPolled) {
+  QtScratchFolder folder;
+  ASSERT_TRUE(folder.isValid());
+  RecordingHidBus bus;
+  const std::unique_ptr<HotplugWatcher> watcher = watchBusFolder(
+      bus, {folder.path(), "/nonexistent/fgx01-folder"}, std::chrono::milliseconds(20));
   watcher->start();
   const int baseline = bus.enumerateCalls;
   EXPECT_TRUE(QTest::qWaitFor([&] { return bus.enumerateCalls >= baseline + 3; }, 2000));
