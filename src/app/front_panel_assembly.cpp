@@ -23,6 +23,18 @@
 
 namespace fgx01 {
 
+namespace {
+
+// The serial number field of *IDN?. The link has taken a generator once it has a path: from then
+// on the program holds it, pulled out or not, and names it by its serial number, or "0" when it
+// has none. Before, the program is a demonstration and says so.
+std::string identitySerial(const HidLink& link) {
+  if (link.devicePath().empty()) return "DEMO";
+  return link.deviceSerial().empty() ? "0" : link.deviceSerial();
+}
+
+}  // namespace
+
 FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders, RemoteBlocks* remote,
                            HotplugWatcher* watcher) {
   auto window = std::make_unique<TForm1>(link, folders);
@@ -75,7 +87,8 @@ FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders, RemoteB
       [presets](const QString& name, UserDialogs& boxes) {
         return presets->loadLibrary(name, boxes);
       },
-      presets->store());
+      presets->store(), [&link] { return identitySerial(link); });
+  scpi->serveInstance(remote != nullptr ? remote->instance() : 1);
   engine->FormCreate();
   if (windows.remote != nullptr) windows.remote->Timer5.start();
   return {std::move(window), scpi};

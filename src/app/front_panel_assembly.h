@@ -24,7 +24,8 @@ struct FrontPanel {
 // sweep toggle, Wave Sequence, the remote pollers, the SCPI service (not listening yet; see
 // ScpiService), and last the engine's own initialisation,
 // which writes into the main window's controls. Everything else is a child of the window.
-// remote may be null: the window then runs without the remote-control pollers. watcher, when
+// remote may be null: the window then runs without the remote-control pollers, as the first
+// instance (the SCPI server's port follows the blocks' instance). watcher, when
 // given, starts with the start-up probe and tells the window of the generator plugged in and
 // pulled out.
 FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders,

@@ -65,6 +65,17 @@ std::string errorText(const QString& text) {
   return out;
 }
 
+// A field of the *IDN? reply from a device's USB serial number, which may hold anything: a comma
+// or semicolon would split the reply, a line end would end it early, and the reply is ASCII.
+// Every such byte is written as '_'.
+std::string identityField(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E || c == ',' || c == ';') c = '_';
+  }
+  return text;
+}
+
 const char* functionMnemonic(WaveformKind function) {
   switch (function) {
     case WaveformKind::Sine:
@@ -163,7 +174,7 @@ class ScpiInstrument::SequenceBoxes : public UserDialogs {
 };
 
 ScpiInstrument::ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetStore& presets,
-                               std::string serialNumber)
+                               SerialNumber serialNumber)
     : panel_(panel),
       loadLibrary_(std::move(loadLibrary)),
       presets_(presets),
@@ -256,7 +267,7 @@ std::optional<std::string> ScpiInstrument::run(const Unit& unit, Status& status)
 std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& status) {
   switch (unit.command) {
     case Command::Idn:
-      return "Brastel,FGX01," + serialNumber_ + "," FGX01_VERSION;
+      return "Brastel,FGX01," + identityField(serialNumber_()) + "," FGX01_VERSION;
     case Command::Rst:
       reset();
       return std::nullopt;

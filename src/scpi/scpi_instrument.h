@@ -28,9 +28,12 @@ class ScpiInstrument {
   // Loads a library waveform file into the tables, its boxes going to boxes; false when it does
   // not open.
   using LibraryLoader = std::function<bool(const QString& fileName, UserDialogs& boxes)>;
+  // The serial number field of *IDN?, asked at each query: the generator may be plugged in
+  // after the start.
+  using SerialNumber = std::function<std::string()>;
 
   ScpiInstrument(TForm1& panel, LibraryLoader loadLibrary, PresetStore& presets,
-                 std::string serialNumber);
+                 SerialNumber serialNumber);
   ~ScpiInstrument();
   ScpiInstrument(const ScpiInstrument&) = delete;
   ScpiInstrument& operator=(const ScpiInstrument&) = delete;
@@ -90,7 +93,7 @@ class ScpiInstrument {
   bool stopped_ = false;
   LibraryLoader loadLibrary_;
   PresetStore& presets_;
-  std::string serialNumber_;
+  SerialNumber serialNumber_;
   // The waveform OUTPut ON selects: the last one shown or chosen, sine at start and after *RST;
   // the sweep after *RCL of a preset saved while sweeping.
   WaveformKind function_ = WaveformKind::Sine;

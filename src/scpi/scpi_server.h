@@ -26,8 +26,15 @@ class ScpiServer : public QObject {
   Q_OBJECT
 
  public:
+  // The port of the first program of the user; each further one has the next.
   static constexpr quint16 kDefaultPort = 5025;
   static constexpr int kMaxClients = 4;
+
+  // The port the program with this instance number (1 to 16) listens on when no port is named,
+  // so that the programs of one user, each with its own generator, never compete for one.
+  static constexpr quint16 defaultPort(int instance) {
+    return static_cast<quint16>(kDefaultPort - 1 + instance);
+  }
 
   ScpiServer(ScpiInstrument& instrument, HidLink& link, QObject* parent = nullptr);
   ~ScpiServer() override;

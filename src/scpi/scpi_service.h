@@ -22,23 +22,30 @@ class ScpiService : public QObject {
 
  public:
   ScpiService(TForm1& window, HidLink& link, ScpiInstrument::LibraryLoader loadLibrary,
-              PresetStore& presets);
+              PresetStore& presets, ScpiInstrument::SerialNumber serialNumber);
 
-  // At start: listens where the command line says, or, without it, on 127.0.0.1:5025 when the
-  // Options menu item was left on (a failure then is told in a box and the item goes off).
-  Result<quint16> listen(const QHostAddress& address, quint16 port) {
-    return server_.listen(address, port);
-  }
+  // The program's instance number among the programs of this user (1 until told): the Options
+  // menu's server listens on that instance's default port, which the menu item names.
+  void serveInstance(int instance);
+  quint16 menuPort() const { return ScpiServer::defaultPort(instance_); }
+
+  // At start: listens where the command line says, or, without it, on 127.0.0.1 and the menu's
+  // port when the Options menu item was left on (a failure then is told in a box and the item
+  // goes off). Where it listens is shown in the window unless it is the first program's usual
+  // place.
+  Result<quint16> listen(const QHostAddress& address, quint16 port);
   void startFromMenuChoice();
 
   ScpiServer& server() { return server_; }
 
  private:
   void menuChoice(bool on);
+  void tellListening(const QHostAddress& address, quint16 port);
 
   TForm1& window_;
   ScpiInstrument instrument_;
   ScpiServer server_;
+  int instance_ = 1;
 };
 
 }  // namespace fgx01

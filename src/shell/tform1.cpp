@@ -108,7 +108,6 @@ QString generalText(double value) {
 TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent), link_(link), folders_(std::move(folders)) {
   installPanelAccessibles();
-  setWindowTitle(QStringLiteral("FGX01"));
   move(21, 6);
   auto* client = new HandPlacedClient(this);
   setCentralWidget(client);

@@ -125,6 +125,8 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   bool scpiServerChosen() const;
   // Shows the server off in the menu when it cannot listen; the stored choice stays.
   void showScpiServerOff();
+  // The port the Options menu's server listens on, which its item names.
+  void nameScpiPort(quint16 port);
   // Puts a menu of the menu bar before Help.
   void insertMenuBeforeHelp(QMenu* menu);
 
@@ -136,10 +138,12 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void Timer3Timer();
   void applySkin(int number);
 
-  // The generator plugged in and pulled out, as a watcher of the bus tells it.
+  // The generator plugged in and pulled out, as a watcher of the bus tells it; any other
+  // generator too, since how many there are decides whether the window names its own.
   void generatorInterfaceAdded();
   void generatorInterfaceRemoved(const QByteArray& path);
   // In the status bar, always in view: whether a generator is connected (details on hover).
+  // While the bus lists more than one generator, it and the window title name this one.
   QLabel* connectionStatus() const { return connectionStatus_; }
   // In the status bar: why an entry was refused or limited, or that settings will not be stored.
   fgx01::StatusNotice* statusNotice() const { return statusNotice_; }
@@ -252,7 +256,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QAction* FineTune;
   std::array<QAction*, 8> SkinItems{};
   QAction* WaveSequence2;
-  QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1:5025
+  QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1 at the port it names
   QAction* Contents;
 
   // Groups, frames and the other menu items.

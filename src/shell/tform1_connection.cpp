@@ -30,8 +30,14 @@ void TForm1::buildStatusBar() {
 // The state's words are the label's accessible name (a label without a name of its own is named
 // by its text, and a new text is sent to assistive technology as a name change), so a screen
 // reader finds them in the tree and hears them change; the details are its description.
+// The window's title comes from here too. The bus is listed only once the link has a generator
+// to name, so never before the start-up probe.
 void TForm1::showConnection() {
-  const ConnectionStatus status = fgx01::connectionStatus(link_);
+  const bool several = !link_.devicePath().empty() && link_.presentGenerators().size() > 1;
+  const ConnectionStatus status = fgx01::connectionStatus(link_, several);
+  setWindowTitle(several ? QStringLiteral("FGX01 - ") +
+                               QString::fromStdString(linkedGeneratorName(link_))
+                         : QStringLiteral("FGX01"));
   const QString text = QString::fromStdString(status.text);
   const QString detail = QString::fromStdString(status.detail);
   connectionStatus_->setText(text);
@@ -47,7 +53,10 @@ void TForm1::showNotice(const QString& text) {
 
 // A generator that appears ends the demonstration and is told at once what the panel shows.
 void TForm1::generatorInterfaceAdded() {
-  if (closed_ || engine_ == nullptr || !link_.interfaceAdded()) return;
+  if (closed_ || engine_ == nullptr) return;
+  const bool opened = link_.interfaceAdded();
+  showConnection();
+  if (!opened) return;
   engine_->state().demoMode = false;
   engine_->sendPanelState();
 }
@@ -55,4 +64,5 @@ void TForm1::generatorInterfaceAdded() {
 void TForm1::generatorInterfaceRemoved(const QByteArray& path) {
   if (closed_) return;
   link_.interfaceRemoved(path.toStdString());
+  showConnection();
 }

@@ -134,6 +134,10 @@ void TForm1::showScpiServerOff() {
   ScpiServerItem->setChecked(false);
 }
 
+void TForm1::nameScpiPort(quint16 port) {
+  ScpiServerItem->setText(QStringLiteral("S&CPI Server on Port %1").arg(port));
+}
+
 void TForm1::applySkin(int number) {
   if (number < 1 || number > static_cast<int>(SkinItems.size())) return;
   skinNumber_ = number;

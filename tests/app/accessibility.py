@@ -260,12 +260,14 @@ class ScreenReaderView(unittest.TestCase):
         self.assertEqual(entry.queryText().getText(0, -1), "5.00")
 
     def status(self):
-        """The connection state: the label in the window's status bar that has a description."""
+        """The connection state: the label in the window's status bar with a description of its
+        own; the notice beside it (where the SCPI server listens) is described by its text."""
         p = self.pyatspi
         bars = [node for node in self.tree.walk() if node.getRole() == p.ROLE_STATUS_BAR]
         self.assertEqual(len(bars), 1, "one status bar")
         labels = [node for node in self.tree.walk(bars[0])
-                  if node.getRole() == p.ROLE_LABEL and node.description]
+                  if node.getRole() == p.ROLE_LABEL and node.description
+                  and node.description != node.name]
         self.assertEqual(len(labels), 1, [node.name for node in labels])
         return labels[0]
 

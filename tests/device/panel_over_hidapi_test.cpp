@@ -140,4 +140,32 @@ TEST_F(PanelOverHidapi, PulledOutForAMomentDuringABurstItIsFoundAgainAndGetsTheP
   }
 }
 
+// The poll of the bus tells the window of every generator, its own or another: while a second one
+// is plugged in, the title and the state name the one the window drives, by the serial number
+// hidapi gives (wide characters, shown as they are).
+TEST_F(PanelOverHidapi, WhileAnotherGeneratorIsPluggedInTheWindowNamesItsOwn) {
+  fake_hidapi::plug(kNode, 0xfedc, 0x0e01, L"\u00c41");
+  PanelOnHidapi panel;
+  ASSERT_TRUE(panel.exposed);
+  ASSERT_EQ(panel.link.state(), LinkState::Connected);
+  const QString serial = QChar(0x00C4) + QStringLiteral("1");
+  const QLabel* state = panel.window->connectionStatus();
+  EXPECT_EQ(panel.window->windowTitle(), "FGX01");
+  EXPECT_EQ(state->text(), "FGX01 connected");
+  EXPECT_EQ(state->toolTip(),
+            "Connected at " + QString::fromStdString(kNode) + " (serial number " + serial + ").");
+
+  fake_hidapi::plug("/dev/hidraw3", 0xfedc, 0x0e01, L"B2");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return panel.window->windowTitle() == "FGX01 - " + serial; }, 5000))
+      << panel.window->windowTitle().toStdString();
+  EXPECT_EQ(state->text(), "FGX01 " + serial + " connected");
+
+  fake_hidapi::unplug("/dev/hidraw3");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel.window->windowTitle() == "FGX01"; }, 5000))
+      << panel.window->windowTitle().toStdString();
+  EXPECT_EQ(state->text(), "FGX01 connected");
+  EXPECT_EQ(panel.link.devicePath(), kNode);
+}
+
 }  // namespace fgx01
