@@ -24,6 +24,7 @@
 #include "remote/generator_chooser.h"
 #include "remote/generator_claims.h"
 #include "remote/remote_blocks.h"
+#include "scpi/scpi_server.h"
 #include "scpi/scpi_service.h"
 #include "widgets/log_categories.h"
 #include "widgets/user_dialogs.h"
@@ -45,16 +46,16 @@ constexpr const char* kScpiDefault = "127.0.0.1:5025";
 // The exit status when the generator this program would take is held by another one.
 constexpr int kGeneratorHeld = 3;
 
-// "--scpi" takes its ADDR:PORT optionally ("--scpi", "--scpi ADDR:PORT", "--scpi=ADDR:PORT"),
-// which the parser cannot express: the argument is rewritten into an option that takes a value.
+// "--scpi" takes its ADDR:PORT optionally (without it: loopback at this program's usual port)
+// ("--scpi", "--scpi ADDR:PORT", "--scpi=ADDR:PORT"), which the parser cannot express: the argument
+// is rewritten into an option that takes a value.
 QStringList withScpiValue(const QStringList& arguments) {
   QStringList out;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == QStringLiteral("--scpi")) {
       const bool valueFollows = i + 1 < arguments.size() && !arguments[i + 1].startsWith('-');
-      out << QStringLiteral("--scpi-at")
-          << (valueFollows ? arguments[++i] : QString::fromLatin1(kScpiDefault));
+      out << QStringLiteral("--scpi-at") << (valueFollows ? arguments[++i] : QString());
     } else if (argument.startsWith(QStringLiteral("--scpi="))) {
       out << QStringLiteral("--scpi-at") << argument.mid(7);
     } else {
@@ -99,7 +100,8 @@ Options parseArguments(int argc, char* argv[]) {
   const QCommandLineOption scpiShown(
       QStringLiteral("scpi"),
       QStringLiteral("Take SCPI commands over TCP (for PyVISA: TCPIP::127.0.0.1::5025::SOCKET), "
-                     "on 127.0.0.1:5025 or on [ADDR:PORT] (port 0: a free one, printed on "
+                     "on 127.0.0.1:5025 (a further fgx01 of this user: 5026, 5027, ...) or on "
+                     "[ADDR:PORT] (port 0: a free one, printed on "
                      "stderr). An address beyond loopback lets other users drive the "
                      "generator."));
   QCommandLineOption scpiAt(QStringLiteral("scpi-at"), QString(), QStringLiteral("endpoint"));
@@ -208,7 +210,10 @@ int main(int argc, char* argv[]) {
 
   QHostAddress scpiAddress;
   quint16 scpiPort = 0;
-  if (options.scpi && !splitEndpoint(*options.scpi, scpiAddress, scpiPort)) {
+  if (options.scpi && options.scpi->isEmpty()) {
+    scpiAddress = QHostAddress::LocalHost;
+    scpiPort = ScpiServer::defaultPort(remote->instance());
+  } else if (options.scpi && !splitEndpoint(*options.scpi, scpiAddress, scpiPort)) {
     std::fprintf(stderr, "fgx01: --scpi wants ADDR:PORT, such as %s, not \"%s\"\n", kScpiDefault,
                  qPrintable(*options.scpi));
     return 1;
@@ -242,8 +247,6 @@ int main(int argc, char* argv[]) {
                    listening.reason().c_str());
       return 1;
     }
-    std::fprintf(stderr, "fgx01: SCPI server listening on %s:%u\n",
-                 qPrintable(scpiAddress.toString()), static_cast<unsigned>(*listening));
     if (!scpiAddress.isLoopback()) {
       std::fprintf(stderr,
                    "fgx01: warning: %s is not a loopback address: any user who can reach it can "

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/diagnostics.h"
 #include "device/generator_choice.h"
 
 namespace fgx01 {
@@ -14,18 +15,20 @@ bool GeneratorChooser::operator()(const HidInterfaceInfo& info) {
   if (claims_ == nullptr) return true;
   const Result<void, ClaimRefusal> taken = claims_->take(info);
   if (taken) return true;
-  lastRefusal_ = Refusal{info, taken.failure()};
+  if (!taken.failure().holder) {
+    reportFailure(DiagnosticArea::Remote,
+                  "the FGX01 " + generatorName(info) + " is taken without a claim: " +
+                      taken.reason() + "; other fgx01 programs cannot see that this one drives it");
+    return true;
+  }
+  lastRefusal_ = Refusal{info, *taken.failure().holder};
   return false;
 }
 
 std::string refusalText(const GeneratorChooser::Refusal& refusal) {
-  const std::string name = generatorName(refusal.generator);
-  if (refusal.why.holder) {
-    return "the FGX01 " + name + " is in use by another fgx01 (process " +
-           std::to_string(refusal.why.holder->pid) +
-           "); end that one first, or choose another with --device";
-  }
-  return "the FGX01 " + name + " cannot be reserved for this program: " + refusal.why.reason;
+  return "the FGX01 " + generatorName(refusal.generator) + " is in use by another fgx01 (process " +
+         std::to_string(refusal.holder.pid) +
+         "); end that one first, or choose another with --device";
 }
 
 }  // namespace fgx01

@@ -1,5 +1,7 @@
 #include "scpi/scpi_service.h"
 
+#include <cstdio>
+
 #include "shell/tform1.h"
 #include "widgets/user_dialogs.h"
 
@@ -48,12 +50,15 @@ void ScpiService::menuChoice(bool on) {
                             .arg(QString::fromStdString(listening.reason())));
 }
 
-// The first program at its usual port says nothing: the menu item names the place. Any other
-// place is told, since a client has to be pointed at it.
+// Scripts read the place on stderr, however the server was started. In the window, the first
+// program at its usual port says nothing: the menu item names the place. Any other place is
+// told, since a client has to be pointed at it.
 void ScpiService::tellListening(const QHostAddress& address, quint16 port) {
+  const QString place =
+      QStringLiteral("SCPI server listening on %1:%2").arg(address.toString()).arg(port);
+  std::fprintf(stderr, "fgx01: %s\n", qPrintable(place));
   if (instance_ == 1 && port == ScpiServer::kDefaultPort) return;
-  window_.showNotice(
-      QStringLiteral("SCPI server listening on %1:%2").arg(address.toString()).arg(port));
+  window_.showNotice(place);
 }
 
 }  // namespace fgx01

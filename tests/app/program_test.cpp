@@ -462,7 +462,7 @@ TEST_F(ScpiProgram, APyvisaScriptDrivesIt) {
   ASSERT_TRUE(script.waitForFinished(30000));
   const QString output = script.readAllStandardOutput() + script.readAllStandardError();
   ASSERT_EQ(script.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("Brastel,FGX01,0," FGX01_VERSION)) << output.toStdString();
+  EXPECT_TRUE(output.contains("Brastel,FGX01,reports," FGX01_VERSION)) << output.toStdString();
   const std::vector<QByteArray> reports = capturedReports(capture);
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(reports[reports.size() - 2], report({14,   2,    0,    0, 0, 0, 0,    0,    0, 0, 0,

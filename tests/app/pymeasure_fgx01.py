@@ -234,7 +234,7 @@ class TheClassDrivesTheProgram(running_program.ProgramTestCase):
         self.assertEqual(self.gen.check_errors(), [])
 
     def test_identification(self):
-        self.assertRegex(self.gen.id, r"^Brastel,FGX01,0,[0-9.]+$")
+        self.assertRegex(self.gen.id, r"^Brastel,FGX01,reports,[0-9.]+$")
 
 
 if __name__ == "__main__":

@@ -82,7 +82,7 @@ class ShortConnections(running_program.ProgramTestCase):
                     expected = re.escape(b"1\n")
                 else:
                     connection.sendall(f"FREQ {hertz}\n*IDN?\n".encode())
-                    expected = rb"Brastel,FGX01,0,[0-9.]+\n"
+                    expected = rb"Brastel,FGX01,reports,[0-9.]+\n"
                 connection.shutdown(socket.SHUT_WR)
                 reply = read_to_the_end(connection)
             self.assertRegex(reply, b"^" + expected + b"$", f"connection {i}, FREQ {hertz}")

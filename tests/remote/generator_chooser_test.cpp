@@ -50,8 +50,7 @@ TEST(GeneratorChooser, TakesWhatDeviceNamesAndNoOtherProgramHolds) {
     EXPECT_EQ(chooser.lastRefusal().has_value(), c.refusalNamesHolder) << c.name;
     if (c.refusalNamesHolder) {
       const GeneratorChooser::Refusal& refusal = *chooser.lastRefusal();
-      ASSERT_TRUE(refusal.why.holder.has_value()) << c.name;
-      EXPECT_EQ(refusal.why.holder->pid, ::getpid()) << c.name;
+      EXPECT_EQ(refusal.holder.pid, ::getpid()) << c.name;
       EXPECT_EQ(refusalText(refusal), "the FGX01 A1 is in use by another fgx01 (process " +
                                           std::to_string(::getpid()) +
                                           "); end that one first, or choose another with --device")
@@ -77,6 +76,17 @@ TEST(GeneratorChooser, WhatItTookIsHeldUntilItsClaimsEnd) {
 
   first.reset();  // the first program ends
   EXPECT_TRUE(secondChooser(kNoSerial));
+}
+
+TEST(GeneratorChooser, AClaimFileThatCannotBeMadeDoesNotKeepTheGeneratorFromItsUser) {
+  const ScratchFolder folder("chooser-unclaimable");
+  const std::string base = folder.path().string();
+  const std::string claim = GeneratorClaims::claimPath(base, kB);
+  ASSERT_EQ(::symlink((base + "/elsewhere").c_str(), claim.c_str()), 0);
+  GeneratorClaims mine(base, 1, "");
+  GeneratorChooser chooser("", &mine);
+  EXPECT_TRUE(chooser(kB));
+  EXPECT_FALSE(chooser.lastRefusal().has_value());
 }
 
 TEST(GeneratorChooser, WithoutClaimsOnlyDeviceDecides) {
