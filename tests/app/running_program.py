@@ -90,16 +90,7 @@ class RunningProgram:
 
     def stop(self):
         """Ends the program with SIGTERM; its exit code."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            code = self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            code = None
-        self.reader.join(timeout=5)
-        return code
+        return stop_program(self.process, self.reader)
 
     def close(self):
         self.stop()
@@ -111,15 +102,7 @@ class RunningProgram:
 
     def query(self, message):
         """One message on a connection of its own; the reply line without its LF."""
-        with self.connect() as connection:
-            connection.sendall(message.encode() + b"\n")
-            reply = b""
-            while not reply.endswith(b"\n"):
-                received = connection.recv(4096)
-                if not received:
-                    break
-                reply += received
-        return reply.decode().rstrip("\n")
+        return query_port(self.port, message)
 
     def reports(self):
         """Every report sent to the virtual generator so far, 65 bytes each."""
@@ -130,6 +113,35 @@ class RunningProgram:
             return []
         whole = len(data) - len(data) % REPORT_SIZE
         return [data[at:at + REPORT_SIZE] for at in range(0, whole, REPORT_SIZE)]
+
+
+def stop_program(process, reader):
+    """Ends a program with SIGTERM (killed after 15 s) and waits for its stderr reader; its exit
+    code, None when it had to be killed."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+    try:
+        code = process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        code = None
+    reader.join(timeout=5)
+    return code
+
+
+def query_port(port, message):
+    """One message to the SCPI server on a loopback port, on a connection of its own; the reply
+    line without its LF."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+        connection.sendall(message.encode() + b"\n")
+        reply = b""
+        while not reply.endswith(b"\n"):
+            received = connection.recv(4096)
+            if not received:
+                break
+            reply += received
+    return reply.decode().rstrip("\n")
 
 
 class ProgramTestCase(unittest.TestCase):

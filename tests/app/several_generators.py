@@ -9,8 +9,6 @@ import os
 import queue
 import re
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -20,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import running_program  # noqa: E402
-from running_program import end_with_the_test, wait_for  # noqa: E402
+from running_program import end_with_the_test, query_port, stop_program, wait_for  # noqa: E402
 
 PYTHON_CLIENT = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "python",
                              "fgx01_remote.py")
@@ -106,25 +104,10 @@ class Program:
             raise AssertionError("the generator was not opened:\n" + self.errors())
 
     def query(self, message):
-        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as connection:
-            connection.sendall(message.encode() + b"\n")
-            reply = b""
-            while not reply.endswith(b"\n"):
-                received = connection.recv(4096)
-                if not received:
-                    break
-                reply += received
-        return reply.decode().rstrip("\n")
+        return query_port(self.port, message)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            code = self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            code = self.process.wait()
-        self.reader.join(timeout=5)
+        code = stop_program(self.process, self.reader)
         self.process.stderr.close()
         return code
 
