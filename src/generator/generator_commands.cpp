@@ -44,6 +44,14 @@ void GeneratorCommands::Button2Click() {
 }
 
 void GeneratorCommands::asetus() {
+  const LevelSetting wanted{state_.amplitudeSetting, state_.offsetCode};
+  const LimitedLevel limited = limitLevel(wanted, lastSetting_.value_or(wanted), limits_);
+  lastSetting_ = limited.level;
+  if (limited.cut != LimitCut::None) {
+    state_.amplitudeSetting = limited.level.amplitude;
+    state_.offsetCode = limited.level.offsetCode;
+    if (limitListener_) limitListener_(limited);
+  }
   computeLevelImage(state_);
   Button1Click();
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "device/hid_link.h"
 #include "generator/generator_packets.h"
 #include "generator/generator_state.h"
+#include "generator/output_limits.h"
 
 namespace fgx01 {
 
@@ -24,7 +29,19 @@ class GeneratorCommands {
   // generator never holds a square above 100 kHz, not even between two packets.
   void Button2Click();
   // Recomputes the level image from the state and trims, then sends it through Button1Click.
+  // Every level packet is made here, so the output limits are applied here, whichever way the
+  // setting came in: a setting beyond them is cut in the state itself (the panel then shows what
+  // the generator holds) and the limit listener is told.
   void asetus();
+
+  const OutputLimits& limits() const { return limits_; }
+  // New limits hold from the next level packet on; the caller sends one (asetus) so that an
+  // output beyond them is brought inside at once.
+  void setLimits(const OutputLimits& limits) { limits_ = limits; }
+  // Told, before the packet goes out, each time a limit cut a setting.
+  void setLimitListener(std::function<void(const LimitedLevel&)> listener) {
+    limitListener_ = std::move(listener);
+  }
   // Tells the generator the program is closing. It is the last thing the generator gets.
   void sendCloseCommand();
   bool closed() const { return closed_; }
@@ -45,6 +62,10 @@ class GeneratorCommands {
   LevelPacket lastLevel_{};
   bool levelWritten_ = false;
   bool heldBack_ = false;
+  OutputLimits limits_;
+  std::function<void(const LimitedLevel&)> limitListener_;
+  // The amplitude and offset of the last level image, after the limits.
+  std::optional<LevelSetting> lastSetting_;
 };
 
 }  // namespace fgx01
