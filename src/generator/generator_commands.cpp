@@ -50,6 +50,7 @@ void GeneratorCommands::asetus() {
   if (limited.cut != LimitCut::None) {
     state_.amplitudeSetting = limited.level.amplitude;
     state_.offsetCode = limited.level.offsetCode;
+    ++limitCuts_;
     if (limitListener_) limitListener_(limited);
   }
   computeLevelImage(state_);

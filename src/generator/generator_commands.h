@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -38,6 +39,14 @@ class GeneratorCommands {
   // New limits hold from the next level packet on; the caller sends one (asetus) so that an
   // output beyond them is brought inside at once.
   void setLimits(const OutputLimits& limits) { limits_ = limits; }
+  // What the limits would make of a setting if it were sent now, for a way in that says so
+  // before it changes anything (a refusal under strict limits, an error for a client).
+  LimitedLevel previewLimits(const LevelSetting& wanted) const {
+    return limitLevel(wanted, lastSetting_.value_or(wanted), limits_);
+  }
+  // How many level packets the limits have cut so far: a way in compares it before and after
+  // its change to learn whether a limit acted.
+  std::uint64_t limitCuts() const { return limitCuts_; }
   // Told, before the packet goes out, each time a limit cut a setting.
   void setLimitListener(std::function<void(const LimitedLevel&)> listener) {
     limitListener_ = std::move(listener);
@@ -64,6 +73,7 @@ class GeneratorCommands {
   bool heldBack_ = false;
   OutputLimits limits_;
   std::function<void(const LimitedLevel&)> limitListener_;
+  std::uint64_t limitCuts_ = 0;
   // The amplitude and offset of the last level image, after the limits.
   std::optional<LevelSetting> lastSetting_;
 };

@@ -133,6 +133,7 @@ TEST(OutputLimits, EveryLevelPacketIsLimitedWhereItIsMade) {
   commands.asetus();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].cut, LimitCut::Amplitude);
+  EXPECT_EQ(commands.limitCuts(), 1u);
   EXPECT_DOUBLE_EQ(state.amplitudeSetting, 4) << "the state shows what the generator holds";
 
   // The packet is the one a 4 Vpp setting gives without limits.
@@ -149,8 +150,11 @@ TEST(OutputLimits, EveryLevelPacketIsLimitedWhereItIsMade) {
 
   // Inside the limits nothing is told.
   state.amplitudeSetting = 3;
+  EXPECT_EQ(commands.previewLimits({3, state.offsetCode}).cut, LimitCut::None);
+  EXPECT_EQ(commands.previewLimits({6, state.offsetCode}).cut, LimitCut::Amplitude);
   commands.asetus();
   EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(commands.limitCuts(), 1u);
 }
 
 }  // namespace fgx01
