@@ -53,6 +53,7 @@ Fgx200Snapshot readFgx200Slots(SharedBlock& block) {
 
 RemotePanelSteps Fgx200Decision::decide(const Fgx200Snapshot& slots) {
   RemotePanelSteps steps;
+  panelFunctionBefore_ = panelFunction_;
   if (slots.function == 0) {
     decideDirect(slots, steps);
     return steps;
@@ -67,17 +68,23 @@ RemotePanelSteps Fgx200Decision::decide(const Fgx200Snapshot& slots) {
         previousControlWord_ != remote_slots::kOutputOffControlWord) {
       steps.push_back(step(Action::SwitchOutputOff));
       functionMemory_[0] = 0;
+      panelFunction_ = 0;
     }
     const std::array<std::int32_t, 4> requested{slots.function, slots.frequency, slots.amplitude,
                                                 slots.offset};
     if (control != remote_slots::kOutputOffControlWord && requested != functionMemory_) {
-      releaseFunction(functionMemory_[0], steps);
+      releaseFunction(panelFunction_, steps);
       functionMemory_ = requested;
+      panelFunction_ = slots.function;
       applyFunction(slots, steps);
     }
   }
   previousControlWord_ = control;
   return steps;
+}
+
+void Fgx200Decision::refuseLast() {
+  panelFunction_ = panelFunctionBefore_;
 }
 
 void Fgx200Decision::decideDirect(const Fgx200Snapshot& slots, RemotePanelSteps& steps) {

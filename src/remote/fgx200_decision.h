@@ -60,6 +60,10 @@ using RemotePanelSteps = std::vector<RemotePanelStep>;
 class Fgx200Decision {
  public:
   RemotePanelSteps decide(const Fgx200Snapshot& slots);
+  // The steps of the last decide() were not carried out (strict output limits refused them): the
+  // panel still holds the function it held before. The command stays taken, so the same slots
+  // are not refused again at every poll.
+  void refuseLast();
 
  private:
   void decideDirect(const Fgx200Snapshot& slots, RemotePanelSteps& steps);
@@ -69,6 +73,10 @@ class Fgx200Decision {
   std::array<std::int32_t, 3> directMemory_{};    // frequency, amplitude, offset slots
   std::array<std::int32_t, 4> functionMemory_{};  // function, frequency, amplitude, offset slots
   std::int32_t previousControlWord_ = 0;
+  // The function whose button the panel holds down, which the next function command releases;
+  // and what it was before the last decide().
+  std::int32_t panelFunction_ = 0;
+  std::int32_t panelFunctionBefore_ = 0;
   // The name read at the last poll with function 5; a function above 5 loads it too.
   std::string libraryName_;
 };

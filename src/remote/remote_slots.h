@@ -14,6 +14,12 @@ inline constexpr std::size_t kFrequency = 2;  // millihertz
 inline constexpr std::size_t kAmplitude = 3;  // millivolts peak to peak
 inline constexpr std::size_t kOffset = 4;     // millivolts
 inline constexpr std::size_t kPollMark = 5;
+// What the output limits made of the last command that set the amplitude and offset, written
+// before the poll mark; a client sets it to 0 before its command.
+inline constexpr std::size_t kLimitResult = 6;
+inline constexpr std::int32_t kLimitAsGiven = 0;
+inline constexpr std::int32_t kLimitCut = 1;      // a limit cut the setting
+inline constexpr std::int32_t kLimitRefused = 2;  // strict limits refused it: nothing changed
 inline constexpr std::size_t kControl = 10;
 inline constexpr std::size_t kSweepStop = 20;  // millihertz
 inline constexpr std::size_t kSweepTime = 21;  // milliseconds
@@ -52,6 +58,7 @@ inline constexpr std::int32_t kPresetEmpty = 3;           // recall of an empty 
 inline constexpr std::int32_t kPresetNotStored = 4;       // the presets file could not be written
 inline constexpr std::int32_t kPresetLibraryMissing = 5;  // recalled without its library file
 inline constexpr std::int32_t kPresetBadName = 6;         // a name length outside 0..69
+inline constexpr std::int32_t kPresetLimited = 7;         // recalled, cut by an output limit
 
 }  // namespace remote_slots
 

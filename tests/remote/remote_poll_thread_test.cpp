@@ -13,10 +13,12 @@
 
 #include "../support/scratch_files.h"
 #include "fake_poll_clock.h"
+#include "generator/generator_commands.h"
 #include "remote/remote_slots.h"
 #include "remote/shared_block.h"
 #include "support/fake_front_panel_actions.h"
 #include "support/recording_dialogs.h"
+#include "support/recording_hid_bus.h"
 #include "windows/fgx200_poller.h"
 #include "windows/tformx1.h"
 
@@ -87,7 +89,7 @@ class Fgx200PollThreadTest : public ::testing::Test {
     auto fake = std::make_unique<FakePollClock>();
     clock = fake.get();
     poller = std::make_unique<Fgx200Poller>(
-        *block, panel, [](const QString&) { return true; }, nullptr, std::move(fake));
+        *block, panel, commands, [](const QString&) { return true; }, nullptr, std::move(fake));
     block->set(remote_slots::kPollMark, 0);
     poller->Timer5.start();
     ASSERT_EQ(clock->sleepAfter(0), kStart + 50ms);
@@ -105,6 +107,10 @@ class Fgx200PollThreadTest : public ::testing::Test {
   ScratchFolder folder{"fgx01-remote-test"};
   std::unique_ptr<SharedBlock> block;
   GuiThreadPanel panel;
+  RecordingHidBus bus;
+  HidLink link{bus};
+  GeneratorState state;
+  GeneratorCommands commands{state, link};
   FakePollClock* clock = nullptr;
   std::unique_ptr<Fgx200Poller> poller;
 };
