@@ -208,8 +208,15 @@ int main(int argc, char* argv[]) {
   }
   if (command.kind == RemoteCommand::Kind::Preset) {
     if (const Result<void> done = checkPresetResult(presetResult, command.preset); !done) {
-      return fail(kNotCarriedOut, done.reason());
+      return fail(presetResult == remote_slots::kPresetLimited ? kLimitCutStatus : kNotCarriedOut,
+                  done.reason());
     }
+  }
+  if (command.kind == RemoteCommand::Kind::Waveform ||
+      command.kind == RemoteCommand::Kind::Direct) {
+    // Written by the poll that carried the command out, before its mark.
+    const LimitVerdict verdict = limitVerdict(block->get(remote_slots::kLimitResult));
+    if (verdict.status != 0) return fail(verdict.status, verdict.message);
   }
   return 0;
 }

@@ -74,7 +74,10 @@ file it cannot read: nothing written; a preset slot that is empty, a presets fil
 write, a recalled preset's library file that did not load); 4 written, but not known to be
 carried out: the program did not take a waveform, direct, off or on command in time (stopped
 or busy: the command stays in the block and may still be applied while it runs), or took a
-preset command without saying how it ended, or the block stopped under fgx01ctl.
+preset command without saying how it ended, or the block stopped under fgx01ctl; 5 carried
+out, but the program's output limits cut the amplitude or offset of a waveform or direct
+command or of a recalled preset (the program's status bar says how); 6 refused under the
+program's strict output limits: the setting lies beyond them, nothing changed.
 
 Examples:
   fgx01ctl sine 1k
@@ -349,6 +352,9 @@ Result<RemoteCommand> parseRemoteCommand(const std::vector<std::string>& argumen
   const Result<std::int32_t> offset = valueAt(level + 1, kOffset, "0");
   if (!offset) return offset.failure();
 
+  // The program writes what the output limits made of the command here; a 0 left from an
+  // earlier command would read as this one's.
+  command.writes.emplace_back(remote_slots::kLimitResult, 0);
   command.writes.emplace_back(remote_slots::kControl, 0);
   command.writes.emplace_back(remote_slots::kFrequency, *frequency);
   command.writes.emplace_back(remote_slots::kAmplitude, *amplitude);
@@ -416,8 +422,23 @@ Result<void> checkPresetResult(std::int32_t result, int number) {
       return Failure{preset + " was recalled, but its library waveform file did not load"};
     case remote_slots::kPresetBadName:
       return Failure{"fgx01 did not get the preset name whole; nothing was saved"};
+    case remote_slots::kPresetLimited:
+      return Failure{preset +
+                     " was recalled, but the output limits cut its setting (see the program's "
+                     "status bar)"};
     default:
       return Failure{"fgx01 answered with the unknown result " + std::to_string(result)};
+  }
+}
+
+LimitVerdict limitVerdict(std::int32_t limitResult) {
+  switch (limitResult) {
+    case remote_slots::kLimitCut:
+      return {kLimitCutStatus, "the output limits cut the setting (see the program's status bar)"};
+    case remote_slots::kLimitRefused:
+      return {kLimitRefusedStatus, "refused: the setting lies beyond the output limits (strict)"};
+    default:
+      return {};
   }
 }
 

@@ -64,6 +64,18 @@ std::string dataHomeFolder();
 // "FILE: why".
 Result<void> checkLibraryFile(const std::string& file);
 
+// Exit statuses for what the program's output limits made of a command.
+inline constexpr int kLimitCutStatus = 5;
+inline constexpr int kLimitRefusedStatus = 6;
+
+// What the result slot of a waveform or direct command (remote_slots::kLimitResult) means for
+// fgx01ctl: status 0 and no message when the setting was taken as given.
+struct LimitVerdict {
+  int status = 0;
+  std::string message;
+};
+LimitVerdict limitVerdict(std::int32_t limitResult);
+
 extern const char* const kRemoteUsage;
 
 }  // namespace fgx01

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "../support/scratch_files.h"
 
@@ -110,10 +112,50 @@ TEST(PresetFailure, EachResultOfTheProgramIsSaid) {
       {4, "fgx01 could not write its presets file; its log says why"},
       {5, "preset 4 was recalled, but its library waveform file did not load"},
       {6, "fgx01 did not get the preset name whole; nothing was saved"},
+      {7,
+       "preset 4 was recalled, but the output limits cut its setting (see the program's status "
+       "bar)"},
       {77, "fgx01 answered with the unknown result 77"},
   };
   for (const auto& [result, text] : cases) {
     EXPECT_EQ(checkPresetResult(result, 4).reason(), text) << result;
+  }
+}
+
+TEST(ParseRemoteCommand, WaveformAndDirectCommandsClearTheLimitResultFirst) {
+  const std::vector<std::vector<std::string>> levelCommands = {{"sine", "1k"},
+                                                               {"sweep", "100", "10k", "20"},
+                                                               {"library", "ramp.lib"},
+                                                               {"direct", "2k", "3", "0.5"}};
+  for (const auto& arguments : levelCommands) {
+    const Result<RemoteCommand> command = parseRemoteCommand(arguments);
+    ASSERT_TRUE(command) << command.reason();
+    const Writes& writes = command->writes;
+    const auto cleared =
+        std::find(writes.begin(), writes.end(), std::pair<std::size_t, std::int32_t>{6, 0});
+    ASSERT_NE(cleared, writes.end()) << arguments[0];
+    const auto function = std::find_if(writes.begin(), writes.end(),
+                                       [](const auto& write) { return write.first == 1; });
+    EXPECT_LT(cleared, function) << arguments[0]
+                                 << ": before the function, which starts the command";
+  }
+  for (const std::vector<std::string>& other :
+       {std::vector<std::string>{"off"}, {"on"}, {"show"}}) {
+    EXPECT_EQ(slotsOf(*parseRemoteCommand(other)).count(6), 0u) << other[0];
+  }
+}
+
+TEST(LimitVerdict, WhatTheProgramsOutputLimitsMadeOfTheCommand) {
+  const std::tuple<std::int32_t, int, const char*> cases[] = {
+      {0, 0, ""},
+      {1, 5, "the output limits cut the setting (see the program's status bar)"},
+      {2, 6, "refused: the setting lies beyond the output limits (strict)"},
+      {-3, 0, ""},
+  };
+  for (const auto& [result, status, message] : cases) {
+    const LimitVerdict verdict = limitVerdict(result);
+    EXPECT_EQ(verdict.status, status) << result;
+    EXPECT_EQ(verdict.message, message) << result;
   }
 }
 

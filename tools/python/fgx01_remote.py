@@ -12,7 +12,9 @@ through the claim files "fgx01-generator-*.lock" in the block folder.
 
 Exit status: 0 taken; 1 the program is not running (no running fgx01 holds the generator
 --device names) or its block cannot be used, nothing was done; 2 bad arguments; 4 written, but the program did not take it in time (stopped or busy: the
-command stays in the block and may still be applied while that program runs).
+command stays in the block and may still be applied while that program runs); 5 carried out, but
+the program's output limits cut the amplitude or offset (its status bar says how); 6 refused
+under the program's strict output limits: the setting lies beyond them, nothing changed.
 """
 import errno
 import fcntl
@@ -35,6 +37,21 @@ class NotRunning(Exception):
 
 class NotTaken(Exception):
     """The command was written, but the program did not take it in time; it may still."""
+
+
+class LimitCut(Exception):
+    """The program carried the command out, but its output limits cut the setting."""
+
+    status = 5
+
+
+class LimitRefused(Exception):
+    """The program's strict output limits refused the command: nothing changed."""
+
+    status = 6
+
+
+LIMIT_RESULT = 6  # the slot where the program says what its output limits made of a command
 
 
 def block_folder():
@@ -285,6 +302,7 @@ def send(function, hertz, volts, offset, name=None, timeout=2.0, device=None):
             set_slot(block, 30, len(name_slots))
             for index, byte in enumerate(name_slots):
                 set_slot(block, 31 + index, byte)
+        set_slot(block, LIMIT_RESULT, 0)  # written again by the poll that takes the command
         set_slot(block, 10, 0)  # ordinary control word
         set_slot(block, 2, round(hertz * 1000))  # millihertz
         set_slot(block, 3, round(volts * 1000))  # millivolts peak to peak
@@ -294,6 +312,11 @@ def send(function, hertz, volts, offset, name=None, timeout=2.0, device=None):
         deadline = time.monotonic() + timeout
         wait_for_poll(block, deadline, pid, timeout)
         wait_for_poll(block, deadline, pid, timeout)
+        limit_result = get_slot(block, LIMIT_RESULT)
+        if limit_result == 1:
+            raise LimitCut("the output limits cut the setting (see the program's status bar)")
+        if limit_result == 2:
+            raise LimitRefused("refused: the setting lies beyond the output limits (strict)")
     finally:
         block.close()
 
@@ -326,6 +349,9 @@ def main(arguments):
     except NotTaken as error:
         print("fgx01_remote.py: %s" % error, file=sys.stderr)
         return 4
+    except (LimitCut, LimitRefused) as error:
+        print("fgx01_remote.py: %s" % error, file=sys.stderr)
+        return error.status
     return 0
 
 
