@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -252,6 +253,32 @@ TEST_F(RemoteProgram, Fgx01ctlSavesRecallsAndClearsPresets) {
   const Result cleared = b.ctl({"preset", "clear", "2"});
   EXPECT_EQ(cleared.status, 0) << cleared.output;
   EXPECT_EQ(child_process::fileText(b.presets()).find("[Preset2]"), std::string::npos);
+  EXPECT_TRUE(b.running().running());
+}
+
+TEST_F(RemoteProgram, Fgx01ctlSaysWhenTheOutputLimitsCutItsSetting) {
+  Bench& b = mine();
+  const std::string settings = base + "/mine/data/Brastel/FGX01";
+  fs::create_directories(settings);
+  std::ofstream(settings + "/FGX01.ini") << "[OutputLimits]\nEnabled=1\nHigh=1.00\nLow=-1.00\n";
+  ASSERT_TRUE(b.start());
+  const Result cut = b.ctl({"sine", "1000", "5"});
+  EXPECT_EQ(cut.status, 5) << cut.output;
+  EXPECT_EQ(cut.output,
+            "fgx01ctl: the output limits cut the setting (see the program's status bar)\n");
+  // 5 Vpp around 0 V is cut to 2 Vpp. The amplitude byte is 0.95 x Vpp x 255 / 10 with the gain
+  // trims in the middle: 48.45 for 2 Vpp, 121 for 5; the offset byte of 0 V is 127.
+  const std::vector<std::string> reports = b.reports();
+  const auto level = std::find_if(reports.rbegin(), reports.rend(), [](const std::string& report) {
+    return report[1] == 14 && report[2] == 5;
+  });
+  ASSERT_NE(level, reports.rend());
+  EXPECT_EQ(static_cast<unsigned char>((*level)[4]), 127) << "offset byte";
+  EXPECT_LE(static_cast<unsigned char>((*level)[5]), 48) << "amplitude byte";
+  EXPECT_EQ(static_cast<unsigned char>((*level)[kKindByte]), 1) << "the sine was taken";
+
+  const Result inside = b.ctl({"sine", "2k", "1"});
+  EXPECT_EQ(inside.status, 0) << inside.output;
   EXPECT_TRUE(b.running().running());
 }
 
