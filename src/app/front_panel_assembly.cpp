@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/mailbox_presets.h"
 #include "device/hid_link.h"
 #include "engine/tform1_fgen.h"
 #include "hotplug/hotplug_watcher.h"
@@ -12,6 +11,7 @@
 #include "shell/help_viewer.h"
 #include "shell/library_folder.h"
 #include "shell/panel_presets.h"
+#include "shell/preset_commands.h"
 #include "shell/preset_menu.h"
 #include "widgets/user_dialogs.h"
 #include "windows/fgx200_poller.h"
@@ -63,8 +63,10 @@ FrontPanel buildFrontPanel(HidLink& link, const ProgramFolders& folders, RemoteB
       });
   if (remote != nullptr) {
     windows.mailbox = new TFormx1(remote->MXS200Data(), parent, parent);
-    windows.mailbox->otherCommand =
-        mailboxPresetCommands(*presets, remote->MXS200Data(), engine->commands());
+    windows.mailbox->otherCommand = [presets, mailbox = &remote->MXS200Data(),
+                                     commands = &engine->commands()](int command, int argument) {
+      runPresetCommand(*presets, *mailbox, *commands, command, argument);
+    };
     // "FGX200Data" has no way to carry a text back: its library file's boxes are the user's.
     windows.remote = new Fgx200Poller(
         remote->FGX200Data(), *window, engine->commands(),

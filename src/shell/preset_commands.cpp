@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "generator/generator_commands.h"
 #include "remote/remote_slots.h"
 #include "remote/remote_values.h"
 #include "remote/shared_block.h"
@@ -28,7 +29,8 @@ std::string commandName(int command) {
 
 }  // namespace
 
-void runPresetCommand(PanelPresets& presets, SharedBlock& mailbox, int command, int argument) {
+void runPresetCommand(PanelPresets& presets, SharedBlock& mailbox,
+                      const GeneratorCommands& commands, int command, int argument) {
   if (command != remote_slots::kPresetSaveCommand &&
       command != remote_slots::kPresetRecallCommand &&
       command != remote_slots::kPresetClearCommand) {
@@ -70,12 +72,17 @@ void runPresetCommand(PanelPresets& presets, SharedBlock& mailbox, int command, 
     return;
   }
   CapturedDialogs boxes;
+  const std::uint64_t cutsBefore = commands.limitCuts();
   const Result<void> recalled = presets.recall(argument, boxes);
   std::string failure = recalled.reason();
   for (const QString& text : boxes.texts()) {
     failure += (failure.empty() ? "" : "; ") + text.simplified().toStdString();
   }
-  finish(recalled ? remote_slots::kPresetDone : remote_slots::kPresetLibraryMissing, failure);
+  const bool cut = commands.limitCuts() != cutsBefore;
+  finish(!recalled ? remote_slots::kPresetLibraryMissing
+         : cut     ? remote_slots::kPresetLimited
+                   : remote_slots::kPresetDone,
+         failure);
 }
 
 }  // namespace fgx01
