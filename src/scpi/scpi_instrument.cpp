@@ -206,6 +206,12 @@ std::optional<std::string> ScpiInstrument::run(const Unit& unit, Status& status)
     case Command::VoltageUnit:
       reply = runLevels(unit, status);
       break;
+    case Command::VoltageLimitHigh:
+    case Command::VoltageLimitLow:
+    case Command::VoltageLimitState:
+    case Command::SystemLimitStrict:
+      reply = runOutputLimits(unit, status);
+      break;
     case Command::SweepState:
     case Command::SweepTime:
     case Command::SweepSpacing:
@@ -268,9 +274,14 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
   switch (unit.command) {
     case Command::Idn:
       return "Brastel,FGX01," + identityField(serialNumber_()) + "," FGX01_VERSION;
-    case Command::Rst:
+    case Command::Rst: {
+      // The output limits stay: they protect the circuit, which a reset does not change. The
+      // defaults are cut to them, strict or not, since a reset cannot be refused.
+      const PendingCut pending = expectCut(Levels{kDefaultAmplitude, 0});
       reset();
+      reportCut(pending, status);
       return std::nullopt;
+    }
     case Command::Cls:
       status.clear();
       return std::nullopt;
@@ -375,27 +386,32 @@ std::optional<std::string> ScpiInstrument::runLevels(const Unit& unit, Status& s
     return limitReply(unit, bounds.minimum, bounds.maximum, kLevelDecimals)
         .value_or(scpi::nr3(present, kLevelDecimals));
   }
-  const std::optional<double> value = scpi::limitedValue(unit.values[0], bounds, status);
+  const std::optional<double> value = levelValue(unit.values[0], bounds, status);
   if (!value) return std::nullopt;
+  Levels levels{amplitude, offset};
   switch (unit.command) {
     case Command::Voltage:
-      setLevels({*value, offset});
+      levels.amplitude = *value;
       break;
     case Command::VoltageOffset:
-      setLevels({amplitude, *value});
+      levels.offset = *value;
       break;
     case Command::VoltageHigh: {
       // The low level stays where it is.
       const double low = offset - amplitude / 2;
-      setLevels({*value - low, (*value + low) / 2});
+      levels = {*value - low, (*value + low) / 2};
       break;
     }
     default: {
       const double high = offset + amplitude / 2;
-      setLevels({high - *value, (high + *value) / 2});
+      levels = {high - *value, (high + *value) / 2};
       break;
     }
   }
+  if (!levelsAllowed(levels, status)) return std::nullopt;
+  const PendingCut pending = expectCut(levels);
+  setLevels(levels);
+  reportCut(pending, status);
   hardwareCheck(status);
   return std::nullopt;
 }
@@ -560,17 +576,19 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
   }
   Levels levels{state.amplitudeSetting, offsetVolts()};
   if (unit.values.size() > 1) {
-    const std::optional<double> value = scpi::limitedValue(
+    const std::optional<double> value = levelValue(
         unit.values[1], {kAmplitudeMinimum, kAmplitudeMaximum, kDefaultAmplitude, "Vpp"}, status);
     if (!value) return std::nullopt;
     levels.amplitude = *value;
   }
   if (unit.values.size() > 2) {
     const std::optional<double> value =
-        scpi::limitedValue(unit.values[2], {-kOffsetLimit, kOffsetLimit, 0, "V"}, status);
+        levelValue(unit.values[2], {-kOffsetLimit, kOffsetLimit, 0, "V"}, status);
     if (!value) return std::nullopt;
     levels.offset = *value;
   }
+  if (!levelsAllowed(levels, status)) return std::nullopt;
+  const PendingCut pending = expectCut(levels);
   if (inSweepMode()) panel_.leaveSweepMode();
   function_ = function;
   const std::optional<int> range = rangeHoldingHertz(hertz);
@@ -579,6 +597,7 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
                    levels.offset, levels.amplitude);
   // One apply step: the waveform button's.
   switchOn(function);
+  reportCut(pending, status);
   hardwareCheck(status);
   return std::nullopt;
 }
@@ -899,9 +918,17 @@ void ScpiInstrument::recall(int slot, Status& status) {
         errors::kSettingsConflict.entry("preset " + std::to_string(slot) + " is empty"));
     return;
   }
+  // The levels as the recall puts them on the panel.
+  const Levels levels{
+      static_cast<double>(std::clamp(static_cast<long double>(preset->amplitude),
+                                     kPanelAmplitudeMinimum, kPanelAmplitudeMaximum)),
+      static_cast<double>(fgx01::offsetVolts(static_cast<std::uint8_t>(preset->offsetCode)))};
+  if (!levelsAllowed(levels, status)) return;
+  const PendingCut pending = expectCut(levels);
   recallPanelPreset(panel_, *preset, [this, &status](const QString& fileName) {
     return loadLibrary(fileName, status);
   });
+  reportCut(pending, status);
   const auto kind = static_cast<WaveformKind>(preset->waveform);
   if (isPlainWaveform(kind) || kind == WaveformKind::Sweep) function_ = kind;
   hardwareCheck(status);

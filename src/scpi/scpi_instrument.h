@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "generator/front_panel_actions.h"
+#include "generator/output_limits.h"
 #include "generator/waveform_kind.h"
 #include "scpi_protocol/scpi_limits.h"
 #include "scpi_protocol/scpi_parser.h"
@@ -80,6 +82,27 @@ class ScpiInstrument {
   std::optional<std::string> runStatus(const scpi::Unit& unit, scpi::Status& status);
   std::optional<std::string> runFixed(const scpi::Unit& unit, scpi::Status& status);
   void reset();
+
+  // The output limits and what they do to the levels (scpi_instrument_limits.cpp).
+  std::optional<std::string> runOutputLimits(const scpi::Unit& unit, scpi::Status& status);
+  // Takes new limits, or queues -221 with the reason they were refused.
+  void changeLimits(const OutputLimits& limits, scpi::Status& status);
+  bool strict() const;
+  // A level's number: as limitedValue() takes it, or under strict limits as strictValue() does.
+  std::optional<double> levelValue(const scpi::Value& value, const Bounds& bounds,
+                                   scpi::Status& status) const;
+  // Under strict limits, false with -222 queued for levels that a limit would cut.
+  bool levelsAllowed(const Levels& levels, scpi::Status& status) const;
+  // A level change about to go out: what the limits will make of it, and how many settings they
+  // had cut before, so that reportCut() learns whether they acted.
+  struct PendingCut {
+    LimitedLevel expected;
+    std::uint64_t cutsBefore;
+  };
+  PendingCut expectCut(const Levels& levels) const;
+  PendingCut expectCut(const OutputLimits& limits) const;
+  // -222 naming the limit when the change cut a setting.
+  void reportCut(const PendingCut& pending, scpi::Status& status) const;
   void save(int slot, scpi::Status& status);
   void recall(int slot, scpi::Status& status);
   bool loadLibrary(const QString& fileName, scpi::Status& status);

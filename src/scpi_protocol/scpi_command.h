@@ -33,6 +33,7 @@ enum class Command {
   SystemBeep,
   SystemBeeperState,
   SystemRemoteLocal,
+  SystemLimitStrict,
   // STATus
   StatusOperationEvent,
   StatusOperationCondition,
@@ -56,6 +57,9 @@ enum class Command {
   VoltageHigh,
   VoltageLow,
   VoltageUnit,
+  VoltageLimitHigh,
+  VoltageLimitLow,
+  VoltageLimitState,
   Output,
   OutputTrigger,
   SquareDutyCycle,

@@ -43,4 +43,15 @@ std::optional<double> limitedValue(const Value& value, const Bounds& bounds, Sta
   return limited;
 }
 
+std::optional<double> strictValue(const Value& value, const Bounds& bounds, Status& status) {
+  if (value.kind == Value::Kind::Number && std::isfinite(value.number) &&
+      (value.number < bounds.minimum || value.number > bounds.maximum)) {
+    status.pushError(errors::kDataOutOfRange.entry(
+        "beyond the generator's range " + generalFormat(bounds.minimum, '.') + " to " +
+        generalFormat(bounds.maximum, '.') + " " + std::string(bounds.unit)));
+    return std::nullopt;
+  }
+  return limitedValue(value, bounds, status);
+}
+
 }  // namespace fgx01::scpi

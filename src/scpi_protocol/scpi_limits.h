@@ -28,4 +28,9 @@ Error limitedTo(double limited, std::string_view unit);
 // value that is no number (-104) or not finite (-222).
 std::optional<double> limitedValue(const Value& value, const Bounds& bounds, Status& status);
 
+// A numeric setting's number for a client that asked for refusals rather than cuts: as
+// limitedValue() takes it, except that a number outside the limits is refused with -222 naming
+// them ("beyond the generator's range 0.2 to 10 Vpp"), nothing taken.
+std::optional<double> strictValue(const Value& value, const Bounds& bounds, Status& status);
+
 }  // namespace fgx01::scpi

@@ -88,13 +88,19 @@ constexpr Node kOffset = setting("OFFSet", Command::VoltageOffset, Param::Offset
 constexpr Node kHigh = setting("HIGH", Command::VoltageHigh, Param::Offset);
 constexpr Node kLow = setting("LOW", Command::VoltageLow, Param::Offset);
 constexpr Node kUnit = setting("UNIT", Command::VoltageUnit, Param::Word);
+// VOLTage:LIMit: the output limits, which neither peak of the output crosses while they are on.
+constexpr Node kLimitHigh = setting("HIGH", Command::VoltageLimitHigh, Param::Offset);
+constexpr Node kLimitLow = setting("LOW", Command::VoltageLimitLow, Param::Offset);
+constexpr Node kLimitState = setting("STATe", Command::VoltageLimitState, Param::Boolean);
+constexpr const Node* kVoltageLimitChildren[] = {&kLimitHigh, &kLimitLow, &kLimitState};
+constexpr Node kVoltageLimit = group("LIMit", kVoltageLimitChildren);
 constexpr const Node* kImmediateChildren[] = {&kAmplitude, &kOffset, &kHigh, &kLow};
 constexpr Node kImmediate =
     setting("IMMediate", Command::Voltage, Param::Amplitude, kImmediateChildren);
 constexpr const Node* kLevelChildren[] = {&kImmediate, &kAmplitude, &kOffset, &kHigh, &kLow};
 constexpr Node kLevel = setting("LEVel", Command::Voltage, Param::Amplitude, kLevelChildren);
 constexpr const Node* kVoltageChildren[] = {&kLevel, &kImmediate, &kAmplitude, &kOffset,
-                                            &kHigh,  &kLow,       &kUnit};
+                                            &kHigh,  &kLow,       &kUnit,      &kVoltageLimit};
 constexpr Node kVoltage = setting("VOLTage", Command::Voltage, Param::Amplitude, kVoltageChildren);
 
 constexpr Node kOutputState = setting("STATe", Command::Output, Param::Boolean);
@@ -153,8 +159,13 @@ constexpr Node kBeeper = action("BEEPer", Command::SystemBeep, kNone, kBeeperChi
 constexpr Node kRemoteLocal = action("RLSTate", Command::SystemRemoteLocal, one(Param::Word));
 constexpr const Node* kCommunicateChildren[] = {&kRemoteLocal};
 constexpr Node kCommunicate = group("COMMunicate", kCommunicateChildren);
-constexpr const Node* kSystemChildren[] = {&kError, &kVersion, &kConnected, &kBeeper,
-                                           &kCommunicate};
+// SYSTem:LIMit:STRict: under it a level beyond a limit, or beyond what the generator makes, is
+// refused instead of cut.
+constexpr Node kLimitStrict = setting("STRict", Command::SystemLimitStrict, Param::Boolean);
+constexpr const Node* kSystemLimitChildren[] = {&kLimitStrict};
+constexpr Node kSystemLimit = group("LIMit", kSystemLimitChildren);
+constexpr const Node* kSystemChildren[] = {&kError,  &kVersion,     &kConnected,
+                                           &kBeeper, &kCommunicate, &kSystemLimit};
 constexpr Node kSystem = group("SYSTem", kSystemChildren);
 
 // STATus:OPERation and STATus:QUEStionable: [:EVENt]?, :CONDition?, :ENABle.

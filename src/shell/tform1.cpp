@@ -728,3 +728,14 @@ void TForm1::setValues(double frequency, double offset, double amplitude) {
 void TForm1::applyNow() {
   engine_->Timer8Timer();
 }
+
+Result<void> TForm1::setOutputLimits(const OutputLimits& limits) {
+  if (Result<void> checked = checkLimits(limits.low, limits.high); !checked) return checked;
+  engine_->commands().setLimits(limits);
+  engine_->asetus();
+  return {};
+}
+
+const OutputLimits& TForm1::outputLimits() const {
+  return engine_->commands().limits();
+}

@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "engine/front_panel_controls.h"
 #include "generator/front_panel_actions.h"
+#include "generator/output_limits.h"
 #include "shell/program_folders.h"
 
 namespace fgx01 {
@@ -129,6 +130,11 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void nameScpiPort(quint16 port);
   // Puts a menu of the menu bar before Help.
   void insertMenuBeforeHelp(QMenu* menu);
+  // The output limits: checked, then held from the next level packet on, which goes out at once
+  // so that an output beyond them is brought inside. Refused, with the reason, when they do not
+  // check.
+  fgx01::Result<void> setOutputLimits(const fgx01::OutputLimits& limits);
+  const fgx01::OutputLimits& outputLimits() const;
 
   // Made on first use; menus and remote commands reach the windows through these.
   TForm8& fineTune();

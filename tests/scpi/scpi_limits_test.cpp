@@ -59,6 +59,39 @@ TEST(LimitedValue, TakesNumbersWithinTheLimitsAndClampsTheOthers) {
   }
 }
 
+TEST(StrictValue, RefusesWhatLimitedValueWouldClamp) {
+  struct Case {
+    Value value;
+    Bounds bounds;
+    std::optional<double> expected;
+    std::string error;  // what SYSTem:ERRor? says afterwards
+  };
+  const double infinity = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {Value::ofNumber(2.5), kAmplitude, 2.5, "0,\"No error\""},
+      {Value::ofNumber(10), kAmplitude, 10, "0,\"No error\""},
+      {Value::ofNumber(0.2), kAmplitude, 0.2, "0,\"No error\""},
+      {Value::of(Value::Kind::Maximum), kAmplitude, 10, "0,\"No error\""},
+      {Value::of(Value::Kind::Default), {-2.5, 2.5, 0, "V"}, 0, "0,\"No error\""},
+      {Value::ofNumber(12), kAmplitude, std::nullopt,
+       "-222,\"Data out of range - beyond the generator's range 0.2 to 10 Vpp\""},
+      {Value::ofNumber(0.05), kAmplitude, std::nullopt,
+       "-222,\"Data out of range - beyond the generator's range 0.2 to 10 Vpp\""},
+      {Value::ofNumber(-3),
+       {-2.5, 2.5, 0, "V"},
+       std::nullopt,
+       "-222,\"Data out of range - beyond the generator's range -2.5 to 2.5 V\""},
+      {Value::ofNumber(infinity), kAmplitude, std::nullopt, "-222,\"Data out of range\""},
+      {Value::ofBoolean(true), kAmplitude, std::nullopt, "-104,\"Data type error\""},
+  };
+  for (const Case& c : cases) {
+    Status status;
+    EXPECT_EQ(strictValue(c.value, c.bounds, status), c.expected) << c.error;
+    EXPECT_EQ(status.nextError(), c.error);
+    EXPECT_EQ(status.errorCount(), 0u) << c.error;
+  }
+}
+
 TEST(LimitedTo, WritesTheNumberWithAPointWhateverTheLocale) {
   Status status;
   status.pushError(limitedTo(0.005, "Hz"));

@@ -293,6 +293,19 @@ TEST(ParseMessage, Table) {
         ask(C::FrequencyCenter), set(C::Frequency, {num(10)}), ask(C::Frequency)}},
       {"FREQ:SPAN 10 V", {}, kSuffix},
 
+      // The output limits below VOLTage, and the strict switch below SYSTem.
+      {"VOLT:LIM:HIGH 3.3;LOW -500 MV;STAT ON;HIGH?;LOW? MIN;STAT?",
+       {set(C::VoltageLimitHigh, {num(3.3)}), set(C::VoltageLimitLow, {num(-0.5)}),
+        set(C::VoltageLimitState, {kOn}), ask(C::VoltageLimitHigh), ask(C::VoltageLimitLow, {kMin}),
+        ask(C::VoltageLimitState)}},
+      {"SOUR1:VOLTAGE:LIMIT:HIGH MAX;:SYST:LIM:STR 1;STR?;:SYSTEM:LIMIT:STRICT OFF",
+       {set(C::VoltageLimitHigh, {kMax}), set(C::SystemLimitStrict, {kOn}),
+        ask(C::SystemLimitStrict), set(C::SystemLimitStrict, {kOff})}},
+      {"VOLT:LIM 3", {}, kUndefined},
+      {"VOLT:LEV:LIM:HIGH 3", {}, kUndefined},
+      {"VOLT:LIM:HIGH 3 HZ", {}, kSuffix},
+      {"SYST:LIM:STR?;STR MIN", {ask(C::SystemLimitStrict)}, kCharacterData},
+
       // The SCPI status structures, and features this generator has with one value or not at all.
       {"SYST:ERR:ALL?;:STAT:OPER?;:STAT:OPER:COND?;ENAB 8;:STAT:QUES:EVEN?;ENAB?;:STAT:PRES",
        {ask(C::SystemErrorAll), ask(C::StatusOperationEvent), ask(C::StatusOperationCondition),

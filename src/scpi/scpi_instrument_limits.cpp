@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/tform1_fgen.h"
+#include "generator/limit_cut_text.h"
+#include "generator/readout_texts.h"
+#include "scpi/scpi_instrument.h"
+#include "scpi_protocol/scpi_errors.h"
+#include "scpi_protocol/scpi_limits.h"
+#include "scpi_protocol/scpi_numbers.h"
+#include "shell/tform1.h"
+
+namespace fgx01 {
+
+namespace {
+
+constexpr int kLimitDecimals = 4;
+
+// MIN, MAX and DEF of the limits: each within the generator's reach, and the least room left
+// for the other limit beyond it.
+constexpr scpi::Bounds kHighLimitBounds{-kOutputReachVolts + kLimitSpanMinimumVolts,
+                                        kOutputReachVolts, kOutputReachVolts, "V"};
+constexpr scpi::Bounds kLowLimitBounds{
+    -kOutputReachVolts, kOutputReachVolts - kLimitSpanMinimumVolts, -kOutputReachVolts, "V"};
+
+// A reason for the error queue, whose texts hold neither commas nor double quotes.
+std::string queueableReason(std::string reason) {
+  std::replace(reason.begin(), reason.end(), ',', ';');
+  std::replace(reason.begin(), reason.end(), '"', '\'');
+  return reason;
+}
+
+LevelSetting levelSettingOf(double amplitude, double offsetVolts) {
+  return {amplitude, offsetCodeFromVolts(offsetVolts)};
+}
+
+}  // namespace
+
+std::optional<std::string> ScpiInstrument::runOutputLimits(const scpi::Unit& unit,
+                                                           scpi::Status& status) {
+  OutputLimits limits = panel_.outputLimits();
+  switch (unit.command) {
+    case scpi::Command::VoltageLimitHigh:
+    case scpi::Command::VoltageLimitLow: {
+      const bool high = unit.command == scpi::Command::VoltageLimitHigh;
+      const scpi::Bounds& bounds = high ? kHighLimitBounds : kLowLimitBounds;
+      double& limit = high ? limits.high : limits.low;
+      if (unit.query) {
+        const double volts =
+            unit.values.empty() ? limit : *scpi::namedNumber(unit.values[0], bounds);
+        return scpi::nr3(volts, kLimitDecimals);
+      }
+      limit = scpi::namedNumber(unit.values[0], bounds).value_or(unit.values[0].number);
+      // Beyond what the generator reaches the number itself is out of range; within it a refusal
+      // is a conflict with the other limit.
+      if (std::fabs(limit) > kOutputReachVolts) {
+        status.pushError(scpi::errors::kDataOutOfRange.entry(
+            queueableReason(checkLimits(limits.low, limits.high).reason())));
+        return std::nullopt;
+      }
+      break;
+    }
+    case scpi::Command::VoltageLimitState:
+      if (unit.query) return limits.enabled ? "1" : "0";
+      limits.enabled = unit.values[0].boolean;
+      break;
+    default:
+      if (unit.query) return limits.strict ? "1" : "0";
+      limits.strict = unit.values[0].boolean;
+      break;
+  }
+  changeLimits(limits, status);
+  return std::nullopt;
+}
+
+void ScpiInstrument::changeLimits(const OutputLimits& limits, scpi::Status& status) {
+  const PendingCut pending = expectCut(limits);
+  const Result<void> changed = panel_.setOutputLimits(limits);
+  if (!changed) {
+    status.pushError(scpi::errors::kSettingsConflict.entry(queueableReason(changed.reason())));
+    return;
+  }
+  reportCut(pending, status);
+}
+
+bool ScpiInstrument::strict() const {
+  return panel_.outputLimits().strict;
+}
+
+std::optional<double> ScpiInstrument::levelValue(const scpi::Value& value, const Bounds& bounds,
+                                                 scpi::Status& status) const {
+  return strict() ? scpi::strictValue(value, bounds, status)
+                  : scpi::limitedValue(value, bounds, status);
+}
+
+bool ScpiInstrument::levelsAllowed(const Levels& levels, scpi::Status& status) const {
+  if (!strict()) return true;
+  const std::string refusal = limitRefusalText(
+      panel_.engine().commands().previewLimits(levelSettingOf(levels.amplitude, levels.offset)));
+  if (refusal.empty()) return true;
+  status.pushError(scpi::errors::kDataOutOfRange.entry(refusal));
+  return false;
+}
+
+ScpiInstrument::PendingCut ScpiInstrument::expectCut(const Levels& levels) const {
+  const GeneratorCommands& commands = panel_.engine().commands();
+  return {commands.previewLimits(levelSettingOf(levels.amplitude, levels.offset)),
+          commands.limitCuts()};
+}
+
+// New limits act on what the generator holds, as a change of neither amplitude nor offset.
+ScpiInstrument::PendingCut ScpiInstrument::expectCut(const OutputLimits& limits) const {
+  const GeneratorState& state = panel_.engine().state();
+  const LevelSetting held{state.amplitudeSetting, state.offsetCode};
+  return {limitLevel(held, held, limits), panel_.engine().commands().limitCuts()};
+}
+
+void ScpiInstrument::reportCut(const PendingCut& pending, scpi::Status& status) const {
+  if (panel_.engine().commands().limitCuts() == pending.cutsBefore) return;
+  const std::string cut = limitCutText(pending.expected);
+  status.pushError(cut.empty() ? scpi::errors::kDataOutOfRange.entry()
+                               : scpi::errors::kDataOutOfRange.entry(cut));
+}
+
+}  // namespace fgx01
