@@ -1,6 +1,5 @@
 #include "level_decoding.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "generator/level_calibration.h"
@@ -18,20 +17,6 @@ constexpr double kAmplitudeSearchTop = 20;
 constexpr int kBisections = 60;
 // Peaks are sums of rounded values, as where the limits are applied.
 constexpr double kPeakTolerance = 1e-9;
-
-// The shapes whose gain trim may have made the amplitude byte: a sweep's shape is not in the
-// packet, so both gains stand.
-std::vector<GeneratorState> candidateStates(WaveformKind kind, const CalibrationTrims& trims) {
-  GeneratorState state;
-  state.trims = trims;
-  state.rangeCode = 5;
-  state.waveformKind = kind;
-  if (kind != WaveformKind::Sweep) return {state};
-  GeneratorState square = state;
-  state.sweepBaseWaveform = WaveformKind::Sine;
-  square.sweepBaseWaveform = WaveformKind::Square;
-  return {state, square};
-}
 
 double leastAmplitudeFor(GeneratorState state, std::uint8_t byte) {
   const auto byteAt = [&state](double amplitude) {
@@ -51,17 +36,13 @@ double leastAmplitudeFor(GeneratorState state, std::uint8_t byte) {
 
 }  // namespace
 
-DecodedLevel decodeLevel(const std::vector<std::uint8_t>& bytes, const CalibrationTrims& trims) {
+DecodedLevel decodeLevel(const std::vector<std::uint8_t>& bytes, GeneratorState context) {
   DecodedLevel level;
-  const auto kind = static_cast<WaveformKind>(bytes.at(kWaveformByteAt));
-  level.leastAmplitude = kAmplitudeSearchTop;
-  for (const GeneratorState& state : candidateStates(kind, trims)) {
-    level.leastAmplitude =
-        std::min(level.leastAmplitude, leastAmplitudeFor(state, bytes.at(kAmplitudeByteAt)));
-  }
+  context.waveformKind = static_cast<WaveformKind>(bytes.at(kWaveformByteAt));
+  level.leastAmplitude = leastAmplitudeFor(context, bytes.at(kAmplitudeByteAt));
   for (int code = 0; code <= 255; ++code) {
     const auto candidate = static_cast<std::uint8_t>(code);
-    if (calibratedOffsetByte(candidate, trims.Offset) == bytes.at(kOffsetByteAt)) {
+    if (calibratedOffsetByte(candidate, context.trims.Offset) == bytes.at(kOffsetByteAt)) {
       level.offsetCodes.push_back(candidate);
     }
   }

@@ -22,8 +22,8 @@ namespace fgx01 {
 
 namespace {
 
-// The highest frequency drawn, in hertz: below the 1 MHz range.
-constexpr int kHighestHertz = 99000;
+// The highest frequency drawn, in hertz: the top of the 1 MHz range.
+constexpr int kHighestHertz = 1000000;
 constexpr int kPresetSlotsUsed = 3;
 constexpr int kStepWaitMs = 3000;
 
@@ -72,8 +72,8 @@ std::string LimitsDriver::cents(int low, int high) {
 }
 
 std::int32_t LimitsDriver::millihertz() {
-  // One to five digits of hertz, then the millihertz.
-  const std::uint32_t digits = 1 + below(5);
+  // One to seven digits of hertz, then the millihertz.
+  const std::uint32_t digits = 1 + below(7);
   std::uint32_t top = 1;
   for (std::uint32_t i = 0; i < digits; ++i) top *= 10;
   const std::uint32_t hertz = 1 + below(std::min<std::uint32_t>(top, kHighestHertz));
@@ -356,7 +356,8 @@ std::string LimitsDriver::switchLimitsOn() {
   // the low limit at most 2.40 V, the high at least -2.40 V, and 0.20 V or more between them.
   const int low = -750 + static_cast<int>(below(991));
   const int lowestHigh = std::max(low + 20, -240);
-  const int high = lowestHigh + static_cast<int>(below(static_cast<std::uint32_t>(750 - lowestHigh + 1)));
+  const int high =
+      lowestHigh + static_cast<int>(below(static_cast<std::uint32_t>(750 - lowestHigh + 1)));
   const OutputLimits limits = drawnLimits(kind, low, high);
   const bool wasOn = bench_.limits().enabled;
   bench_.switchLimits(limits);

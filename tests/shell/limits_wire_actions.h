@@ -18,8 +18,7 @@ namespace fgx01 {
 // Draws actions from a seed and performs them on the bench, over every way a level setting comes
 // in: the panel's sliders and entries, Fine Tune, the Presets menu, Wave Sequence, a library
 // waveform, the "FGX200Data" block, the mailbox and SCPI; between them the limits are switched
-// on, changed and off. Frequencies stay below the 1 MHz range, whose top-of-range boost of the
-// amplitude byte the decoding of the level packets leaves out.
+// on, changed and off.
 class LimitsDriver {
  public:
   LimitsDriver(LimitsBench& bench, std::uint64_t seed);

@@ -179,8 +179,7 @@ std::string LimitsBench::presetsPath() const {
 
 void LimitsBench::record(const std::vector<std::uint8_t>& bytes) {
   if (!isLevelPacket(bytes)) return;
-  const GeneratorState& state = window_->engine().state();
-  sent_.push_back({bytes, limits_, trims_, state.amplitudeSetting, state.offsetCode, action_});
+  sent_.push_back({bytes, limits_, trims_, window_->engine().state(), action_});
 }
 
 }  // namespace fgx01

@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,7 @@ struct SentLevel {
   std::vector<std::uint8_t> bytes;
   OutputLimits limits;
   CalibrationTrims trims;
-  double amplitudeSetting = 0;
-  std::uint8_t offsetCode = 0;
+  GeneratorState held;
   std::size_t action = 0;  // counted from 1; 0 for the bench's own start-up
 };
 

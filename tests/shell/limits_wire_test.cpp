@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -56,10 +57,21 @@ void checkPackets(const LimitsBench& bench, LimitsRun& run) {
         run.problems.push_back("the test drew limits that checkLimits refuses: " + valid.reason());
       }
     }
-    const std::string breach = limitBreach(decodeLevel(sent.bytes, sent.trims), sent.limits);
+    // The trims are the test's own; the range, frequency and sweep shape come from the engine.
+    GeneratorState context = sent.held;
+    context.trims = sent.trims;
+    const std::string breach = limitBreach(decodeLevel(sent.bytes, context), sent.limits);
     if (!breach.empty()) {
+      char sentText[160];
+      std::snprintf(sentText, sizeof sentText,
+                    " [offset byte %d, amplitude byte %d, waveform %d; the engine held %.4f Vpp "
+                    "at offset code %d; gains %d and %d; range %d, %g, waveform %d]",
+                    sent.bytes[4], sent.bytes[5], sent.bytes[9], sent.held.amplitudeSetting,
+                    sent.held.offsetCode, sent.trims.Gain_1, sent.trims.Gain_2, sent.held.rangeCode,
+                    sent.held.frequencySetting, int(sent.held.waveformKind));
       run.problems.push_back("level packet " + std::to_string(i + 1) + " (action " +
-                             std::to_string(sent.action) + ") beyond the limits: " + breach);
+                             std::to_string(sent.action) + ") beyond the limits: " + breach +
+                             sentText);
     }
   }
   run.levelPackets = bench.sent().size();
@@ -72,8 +84,8 @@ void checkReadouts(LimitsBench& bench, std::size_t action, LimitsRun& run) {
   const PanelControls controls(bench.window());
   const std::string amplitude = controls.Image8->lastText().toStdString();
   const std::string offset = controls.Image7->lastText().toStdString();
-  const std::string heldAmplitude = amplitudeReadoutText(last.amplitudeSetting);
-  const std::string heldOffset = offsetReadoutText(last.offsetCode);
+  const std::string heldAmplitude = amplitudeReadoutText(last.held.amplitudeSetting);
+  const std::string heldOffset = offsetReadoutText(last.held.offsetCode);
   if (amplitude != heldAmplitude || offset != heldOffset) {
     run.problems.push_back(
         "after action " + std::to_string(action) + ": the readouts show amplitude \"" + amplitude +
@@ -151,58 +163,76 @@ TEST(LimitsWire, NoPeakBeyondTheLimitsAndThePanelShowsWhatTheGeneratorHolds) {
             << " under limits; " << failing << " fail\n";
 }
 
-// The decoding the property rests on, worked out by hand: with every trim at 10 an amplitude
-// byte b comes from set values v with nearest(25.5 v) = b, less nearest(3 - v) below byte 60.
+std::vector<std::uint8_t> levelBytes(std::uint8_t offset, std::uint8_t amplitude,
+                                     WaveformKind waveform) {
+  std::vector<std::uint8_t> bytes(65, 0);
+  bytes[1] = 14;
+  bytes[2] = 5;
+  bytes[4] = offset;
+  bytes[5] = amplitude;
+  bytes[9] = static_cast<std::uint8_t>(waveform);
+  return bytes;
+}
+
+// The decoding the property rests on, worked out by hand: an amplitude byte b comes from set
+// values v with nearest(k x 25.5 v) = b (k the gain trim's factor), less nearest(3 - v) below
+// byte 60, and times 1 + 0.16 x (f - 400) / 600 for a sine at f kHz above 400 in the 1 MHz range.
 TEST(LimitsWire, DecodingFindsTheLeastSetValueOfAByte) {
   struct Case {
+    const char* what;
     std::uint8_t offsetByte;
     std::uint8_t amplitudeByte;
-    std::uint8_t waveform;
+    WaveformKind waveform;
+    int gain;
+    int rangeCode;
+    double frequency;
     double leastAmplitude;
     std::uint8_t offsetCode;
   };
   const Case cases[] = {
-      {127, 128, 1, 127.5 / 25.5, 127},  // 5 Vpp sine: 127.5 rounds to the even 128
-      {127, 50, 1, 50.5 / 25.5, 127},    // 2 Vpp: 51, less 1 for the small amplitude
-      {200, 255, 7, 254.5 / 25.5, 200},  // a library waveform has no gain
-      {0, 60, 2, 59.5 / 25.5, 0},        // the first byte without the small-amplitude correction
+      {"5 Vpp: 127.5 rounds to 128", 127, 128, WaveformKind::Sine, 10, 5, 1000, 127.5 / 25.5, 127},
+      {"2 Vpp: 51, less 1 for the small amplitude", 127, 50, WaveformKind::Sine, 10, 5, 1000,
+       50.5 / 25.5, 127},
+      {"a library waveform has no gain", 200, 255, WaveformKind::Library, 0, 5, 1000, 254.5 / 25.5,
+       200},
+      {"the first byte without the small-amplitude correction", 0, 60, WaveformKind::Square, 10, 5,
+       1000, 59.5 / 25.5, 0},
+      {"gain 0 scales by 0.90", 127, 115, WaveformKind::Square, 0, 5, 1000, 114.5 / 22.95, 127},
+      // 1.16 x 127 = 147.3 gives 147, 1.16 x 128 = 148.5 gives 148.
+      {"1000 kHz boosts a sine by 1.16", 127, 148, WaveformKind::Sine, 10, 8, 1000, 127.5 / 25.5,
+       127},
   };
-  const CalibrationTrims atTen{10, 10, 10};
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> bytes(65, 0);
-    bytes[1] = 14;
-    bytes[2] = 5;
-    bytes[4] = c.offsetByte;
-    bytes[5] = c.amplitudeByte;
-    bytes[9] = c.waveform;
-    const DecodedLevel level = decodeLevel(bytes, atTen);
-    EXPECT_NEAR(level.leastAmplitude, c.leastAmplitude, 1e-9) << int(c.amplitudeByte);
-    EXPECT_EQ(level.offsetCodes, std::vector<std::uint8_t>{c.offsetCode}) << int(c.offsetByte);
+    GeneratorState context;
+    context.trims = {10, c.gain, c.gain};
+    context.rangeCode = c.rangeCode;
+    context.frequencySetting = c.frequency;
+    const DecodedLevel level =
+        decodeLevel(levelBytes(c.offsetByte, c.amplitudeByte, c.waveform), context);
+    EXPECT_NEAR(level.leastAmplitude, c.leastAmplitude, 1e-9) << c.what;
+    EXPECT_EQ(level.offsetCodes, std::vector<std::uint8_t>{c.offsetCode}) << c.what;
   }
 }
 
-// A 2 Vpp sine at 0 V fits limits of +-1 V exactly; one byte more does not.
+// A 2 Vpp sine at 0 V fits limits of +-1 V exactly; one amplitude byte or one offset code more
+// does not.
 TEST(LimitsWire, ABreachIsToldOnlyBeyondTheByteThatFits) {
   OutputLimits limits;
   limits.enabled = true;
   limits.low = -1;
   limits.high = 1;
-  std::vector<std::uint8_t> bytes(65, 0);
-  bytes[1] = 14;
-  bytes[2] = 5;
-  bytes[4] = 127;
-  bytes[9] = 1;
-  const CalibrationTrims atTen{10, 10, 10};
-  bytes[5] = 50;
-  EXPECT_EQ(limitBreach(decodeLevel(bytes, atTen), limits), "");
-  bytes[5] = 51;
-  EXPECT_NE(limitBreach(decodeLevel(bytes, atTen), limits), "");
+  GeneratorState context;
+  context.trims = {10, 10, 10};
+  const auto breach = [&](std::uint8_t offset, std::uint8_t amplitude) {
+    return limitBreach(decodeLevel(levelBytes(offset, amplitude, WaveformKind::Sine), context),
+                       limits);
+  };
+  EXPECT_EQ(breach(127, 50), "");
+  EXPECT_NE(breach(127, 51), "");
+  EXPECT_NE(breach(128, 50), "");
+  EXPECT_NE(breach(126, 50), "");
   limits.enabled = false;
-  EXPECT_EQ(limitBreach(decodeLevel(bytes, atTen), limits), "") << "no limits, no breach";
-  limits.enabled = true;
-  bytes[4] = 128;  // one code up: 2 Vpp no longer fits under +1 V
-  bytes[5] = 50;
-  EXPECT_NE(limitBreach(decodeLevel(bytes, atTen), limits), "");
+  EXPECT_EQ(breach(127, 51), "") << "no limits, no breach";
 }
 
 }  // namespace
