@@ -22,8 +22,10 @@ class RemoteBlocks;
 class SharedBlock;
 
 // One level packet as it left the program, with what the test knew when it went: the limits it
-// had switched on and the trims it had applied. The panel's settings at that moment are kept
-// for the readout check only; the limit check decodes the bytes.
+// had switched on and the trims it had applied, and the engine's settings at that moment. The
+// limit check decodes the bytes and takes from those settings only what the packet does not carry
+// (range, frequency, a sweep's shape); the readout check compares the panel with their amplitude
+// and offset.
 struct SentLevel {
   std::vector<std::uint8_t> bytes;
   OutputLimits limits;
