@@ -53,6 +53,22 @@ Result<void> checkLimits(double low, double high) {
                   limitVoltsText(kOutputReachVolts).c_str());
     return Failure{text};
   }
+  // Some setting must fit: the least amplitude around an offset the generator makes.
+  const double reach = static_cast<double>(kOffsetFullScaleVolts) - kLimitSpanMinimumVolts / 2;
+  if (low > reach + kTolerance) {
+    std::snprintf(text, sizeof text,
+                  "the low limit must be at most %s: the offset goes no higher than %s",
+                  limitVoltsText(reach).c_str(),
+                  limitVoltsText(static_cast<double>(kOffsetFullScaleVolts)).c_str());
+    return Failure{text};
+  }
+  if (high < -reach - kTolerance) {
+    std::snprintf(text, sizeof text,
+                  "the high limit must be at least %s: the offset goes no lower than %s",
+                  limitVoltsText(-reach).c_str(),
+                  limitVoltsText(-static_cast<double>(kOffsetFullScaleVolts)).c_str());
+    return Failure{text};
+  }
   if (high - low < kLimitSpanMinimumVolts - kTolerance) {
     std::snprintf(text, sizeof text, "the high limit must be at least %.1f V above the low limit",
                   kLimitSpanMinimumVolts);

@@ -113,6 +113,11 @@ TEST(OutputLimits, LimitsAUserMaySet) {
       {-8, 0, "the limits lie between -7.50 V and +7.50 V"},
       {0, 7.6, "the limits lie between -7.50 V and +7.50 V"},
       {std::nan(""), 1, "a limit is not a number"},
+      {2.4, 7.5, ""},
+      {2.41, 7.5, "the low limit must be at most +2.40 V: the offset goes no higher than +2.50 V"},
+      {-7.5, -2.4, ""},
+      {-7.5, -2.41,
+       "the high limit must be at least -2.40 V: the offset goes no lower than -2.50 V"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(checkLimits(c.low, c.high).reason(), c.reason) << c.low << " " << c.high;
