@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
+#include "core/number_format.h"
 #include "generator/generator_limits.h"
 #include "generator/readout_texts.h"
 
@@ -38,25 +38,21 @@ std::string limitName(bool high, const OutputLimits& limits) {
 
 }  // namespace
 
+// Written without the process locale: the window's application sets it from the environment.
 std::string limitVoltsText(double volts) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.2f V", volts);
-  return text;
+  const std::string digits = fixedPoint(volts, 2);
+  return (digits.front() == '-' ? digits : "+" + digits) + " V";
 }
 
 Result<void> checkLimits(double low, double high) {
   if (!std::isfinite(low) || !std::isfinite(high)) return Failure{"a limit is not a number"};
-  char text[160];
   if (high > kOutputReachVolts || low < -kOutputReachVolts) {
-    std::snprintf(text, sizeof text, "the limits lie between %s and %s",
-                  limitVoltsText(-kOutputReachVolts).c_str(),
-                  limitVoltsText(kOutputReachVolts).c_str());
-    return Failure{text};
+    return Failure{"the limits lie between " + limitVoltsText(-kOutputReachVolts) + " and " +
+                   limitVoltsText(kOutputReachVolts)};
   }
   if (high - low < kLimitSpanMinimumVolts - kTolerance) {
-    std::snprintf(text, sizeof text, "the high limit must be at least %.1f V above the low limit",
-                  kLimitSpanMinimumVolts);
-    return Failure{text};
+    return Failure{"the high limit must be at least " + fixedPoint(kLimitSpanMinimumVolts, 1) +
+                   " V above the low limit"};
   }
   return {};
 }
