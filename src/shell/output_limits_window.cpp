@@ -31,7 +31,8 @@ OutputLimitsWindow::OutputLimitsWindow(Current current, Apply apply, QWidget* pa
     : QDialog(parent), current_(std::move(current)), apply_(std::move(apply)) {
   setObjectName(QStringLiteral("OutputLimits"));
   setWindowTitle(QStringLiteral("Output Limits"));
-  setModal(true);
+  // Not modal, as Fine Tune: F1 and Ctrl+Q, which the main window holds, work from it too.
+  setModal(false);
 
   enabledBox = new QCheckBox(QStringLiteral("&Limit the output"), this);
   enabledBox->setAccessibleDescription(

@@ -180,6 +180,7 @@ TEST_F(OutputLimitsTest, TheKeyboardReachesEveryControlInOrderAndEnterTakesTheLi
   startConnected();
   OutputLimitsWindow& limits = openWindow();
   EXPECT_EQ(limits.windowTitle(), "Output Limits");
+  EXPECT_FALSE(limits.isModal()) << "F1 and Ctrl+Q reach the main window from it";
   // A child window counts as active with its parent: the wait is for the window itself.
   ASSERT_TRUE(QTest::qWaitFor([&limits] { return QApplication::activeWindow() == &limits; }, 2000));
 
