@@ -11,6 +11,7 @@
 
 #include "core/nearest.h"
 #include "generator/generator_limits.h"
+#include "generator/limit_cut_text.h"
 #include "generator/slider_positions.h"
 #include "preview/preview_curve.h"
 #include "waveforms/laske.h"
@@ -32,6 +33,7 @@ TForm1_fgen::TForm1_fgen(const FrontPanelControls& controls, HidLink& link, QObj
   timer8_.setSingleShot(true);
   timer8_.setInterval(kDeferredApplyMs);
   connect(&timer8_, &QTimer::timeout, this, &TForm1_fgen::Timer8Timer);
+  commands_.setLimitListener([this](const LimitedLevel& limited) { showLimitCut(limited); });
 }
 
 void TForm1_fgen::processEvents() {
@@ -108,7 +110,19 @@ void TForm1_fgen::Timer8Timer() {
 }
 
 void TForm1_fgen::asetus() {
+  const std::uint64_t cuts = commands_.limitCuts();
   commands_.asetus();
+  if (commands_.limitCuts() != cuts || !cutSetting_) return;
+  // The packets after a cut (the output flag, a frequency change) carry the same cut setting.
+  const LevelSetting held{state_.amplitudeSetting, state_.offsetCode};
+  if (commands_.limits().enabled && held == *cutSetting_) return;
+  cutSetting_.reset();
+  emit limitCleared();
+}
+
+void TForm1_fgen::applyLimits() {
+  state_.levelChanged = true;
+  Timer8Timer();
 }
 
 void TForm1_fgen::laske() {
@@ -352,4 +366,21 @@ void TForm1_fgen::followSliders() {
   c_.TrackBar6->setValue(offsetSliderPosition(state_.offsetCode));
   // The slider handlers start the deferred apply; the caller applies at once instead.
   timer8_.stop();
+}
+
+// Told inside the apply step, before the packet goes out: the sliders are moved without their
+// handlers' effects (a pending change, a deferred apply), which the apply step deals with itself.
+void TForm1_fgen::showLimitCut(const LimitedLevel& limited) {
+  const bool levelChanged = state_.levelChanged;
+  const bool applyPending = timer8_.isActive();
+  moveSliderKeepingValue(c_.TrackBar7, amplitudeSliderPosition(state_.amplitudeSetting),
+                         state_.amplitudeSetting);
+  c_.TrackBar6->setValue(offsetSliderPosition(state_.offsetCode));
+  state_.levelChanged = levelChanged;
+  if (!applyPending) timer8_.stop();
+  paintAmplitudeReadout();
+  paintOffsetReadout();
+  if (!c_.Panel13->isHidden()) paintRmsReadout();
+  cutSetting_ = limited.level;
+  emit limitCut(QString::fromStdString(limitNotice(limited)));
 }

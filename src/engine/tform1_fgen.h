@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 #include <string>
 
 #include "device/hid_link.h"
@@ -54,6 +55,9 @@ class TForm1_fgen : public QObject {
 
   // The apply step.
   void Timer8Timer();
+  // The limits just changed: the apply step runs at once, so a level packet goes out now and an
+  // output beyond the new limits is brought inside them.
+  void applyLimits();
   void timer66();
   void timer77();
   void timer99();
@@ -121,6 +125,12 @@ class TForm1_fgen : public QObject {
   // Why the readout entry just closed was refused or limited, for the status bar; an empty text
   // when it was taken as typed, cancelled or opened, so that an old notice does not stay.
   void entryNotice(const QString& text);
+  // A limit cut the setting the generator now holds, which the panel shows; the text says what
+  // and why.
+  void limitCut(const QString& text);
+  // The generator holds a setting no limit cut again (a new setting inside them, or the limits
+  // off).
+  void limitCleared();
 
  private:
   void closeFrequencyEntry();
@@ -134,6 +144,8 @@ class TForm1_fgen : public QObject {
   // Remote control and the sequence runner set values without the sliders: bring them along so
   // the panel shows the values the generator gets.
   void followSliders();
+  // The limit listener: the sliders and readouts show the setting as the limits cut it.
+  void showLimitCut(const fgx01::LimitedLevel& limited);
   void startDeferredApply();
   void prepareReadouts();
   void refreshRmsVisibility();
@@ -146,4 +158,6 @@ class TForm1_fgen : public QObject {
   fgx01::GeneratorCommands commands_;
   QTimer timer8_;
   fgx01::SweepModeSwitch* sweepToggle_ = nullptr;
+  // The setting a limit cut, while the generator holds it.
+  std::optional<fgx01::LevelSetting> cutSetting_;
 };

@@ -1,7 +1,6 @@
 #include "generator/limit_cut_text.h"
 
-#include <cstdio>
-
+#include "core/number_format.h"
 #include "generator/readout_texts.h"
 
 namespace fgx01 {
@@ -9,9 +8,7 @@ namespace fgx01 {
 namespace {
 
 std::string amplitudeText(double volts) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f Vpp", volts);
-  return text;
+  return fixedPoint(volts, 2) + " Vpp";
 }
 
 }  // namespace
@@ -28,10 +25,15 @@ std::string limitCutText(const LimitedLevel& limited) {
     case LimitCut::Offset:
       return offset + by;
     case LimitCut::Both:
-      return offset + " and " + amplitude + by;
+      return amplitude + " and " + offset + by;
     default:
       return {};
   }
+}
+
+std::string limitNotice(const LimitedLevel& limited) {
+  const std::string cut = limitCutText(limited);
+  return cut.empty() ? cut : "Output limit: " + cut;
 }
 
 std::string limitRefusalText(const LimitedLevel& limited) {

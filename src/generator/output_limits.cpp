@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
+#include "core/number_format.h"
 #include "generator/generator_limits.h"
 #include "generator/readout_texts.h"
 
@@ -38,41 +38,33 @@ std::string limitName(bool high, const OutputLimits& limits) {
 
 }  // namespace
 
+// Written without the process locale: the window's application sets it from the environment.
 std::string limitVoltsText(double volts) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.2f V", volts);
-  return text;
+  const std::string digits = fixedPoint(volts, 2);
+  return (digits.front() == '-' ? digits : "+" + digits) + " V";
 }
 
 Result<void> checkLimits(double low, double high) {
   if (!std::isfinite(low) || !std::isfinite(high)) return Failure{"a limit is not a number"};
-  char text[160];
   if (high > kOutputReachVolts || low < -kOutputReachVolts) {
-    std::snprintf(text, sizeof text, "the limits lie between %s and %s",
-                  limitVoltsText(-kOutputReachVolts).c_str(),
-                  limitVoltsText(kOutputReachVolts).c_str());
-    return Failure{text};
+    return Failure{"the limits lie between " + limitVoltsText(-kOutputReachVolts) + " and " +
+                   limitVoltsText(kOutputReachVolts)};
   }
   // Some setting must fit: the least amplitude around an offset the generator makes.
   const double reach = static_cast<double>(kOffsetFullScaleVolts) - kLimitSpanMinimumVolts / 2;
   if (low > reach + kTolerance) {
-    std::snprintf(text, sizeof text,
-                  "the low limit must be at most %s: the offset goes no higher than %s",
-                  limitVoltsText(reach).c_str(),
-                  limitVoltsText(static_cast<double>(kOffsetFullScaleVolts)).c_str());
-    return Failure{text};
+    return Failure{"the low limit must be at most " + limitVoltsText(reach) +
+                   ": the offset goes no higher than " +
+                   limitVoltsText(static_cast<double>(kOffsetFullScaleVolts))};
   }
   if (high < -reach - kTolerance) {
-    std::snprintf(text, sizeof text,
-                  "the high limit must be at least %s: the offset goes no lower than %s",
-                  limitVoltsText(-reach).c_str(),
-                  limitVoltsText(-static_cast<double>(kOffsetFullScaleVolts)).c_str());
-    return Failure{text};
+    return Failure{"the high limit must be at least " + limitVoltsText(-reach) +
+                   ": the offset goes no lower than " +
+                   limitVoltsText(-static_cast<double>(kOffsetFullScaleVolts))};
   }
   if (high - low < kLimitSpanMinimumVolts - kTolerance) {
-    std::snprintf(text, sizeof text, "the high limit must be at least %.1f V above the low limit",
-                  kLimitSpanMinimumVolts);
-    return Failure{text};
+    return Failure{"the high limit must be at least " + fixedPoint(kLimitSpanMinimumVolts, 1) +
+                   " V above the low limit"};
   }
   return {};
 }

@@ -16,12 +16,12 @@ namespace {
 
 constexpr int kLimitDecimals = 4;
 
-// MIN, MAX and DEF of the limits: each within the generator's reach, and the least room left
-// for the other limit beyond it.
-constexpr scpi::Bounds kHighLimitBounds{-kOutputReachVolts + kLimitSpanMinimumVolts,
-                                        kOutputReachVolts, kOutputReachVolts, "V"};
-constexpr scpi::Bounds kLowLimitBounds{
-    -kOutputReachVolts, kOutputReachVolts - kLimitSpanMinimumVolts, -kOutputReachVolts, "V"};
+// MIN, MAX and DEF of the limits: the farthest each may go while some setting still fits (the
+// least amplitude around the farthest offset), and the generator's reach.
+constexpr double kLimitFit =
+    static_cast<double>(kOffsetFullScaleVolts) - kLimitSpanMinimumVolts / 2;
+constexpr scpi::Bounds kHighLimitBounds{-kLimitFit, kOutputReachVolts, kOutputReachVolts, "V"};
+constexpr scpi::Bounds kLowLimitBounds{-kOutputReachVolts, kLimitFit, -kOutputReachVolts, "V"};
 
 // A reason for the error queue, whose texts hold neither commas nor double quotes.
 std::string queueableReason(std::string reason) {

@@ -135,14 +135,20 @@ SettingsFile::SettingsFile(std::string path) : file_(std::move(path), kFileByteL
 
 int SettingsFile::readInteger(const std::string& section, const std::string& key,
                               int defaultValue) const {
+  const std::optional<std::string> text = readText(section, key);
+  if (!text) return defaultValue;
+  return parseSettingsInteger(*text).value_or(defaultValue);
+}
+
+std::optional<std::string> SettingsFile::readText(const std::string& section,
+                                                  const std::string& key) const {
   const Result<FileContent> file = file_.read(path());
-  if (!file || !file->exists) return defaultValue;
+  if (!file || !file->exists) return std::nullopt;
   CSimpleIniA ini;
-  if (!load(ini, file->bytes)) return defaultValue;
+  if (!load(ini, file->bytes)) return std::nullopt;
   const char* const value = ini.GetValue(section.c_str(), key.c_str(), nullptr);
-  if (value == nullptr) return defaultValue;
-  const std::string_view text = std::string_view(value).substr(0, kValueLengthLimit);
-  return parseSettingsInteger(text).value_or(defaultValue);
+  if (value == nullptr) return std::nullopt;
+  return std::string(std::string_view(value).substr(0, kValueLengthLimit));
 }
 
 Result<void> SettingsFile::check() const {
@@ -170,6 +176,11 @@ Result<void> SettingsFile::checkWritable() const {
 
 Result<void> SettingsFile::writeInteger(const std::string& section, const std::string& key,
                                         int value) {
+  return writeText(section, key, std::to_string(value));
+}
+
+Result<void> SettingsFile::writeText(const std::string& section, const std::string& key,
+                                     const std::string& value) {
   Result<void> stored = store(section, key, value);
   if (!stored) {
     stored =
@@ -179,14 +190,14 @@ Result<void> SettingsFile::writeInteger(const std::string& section, const std::s
   return stored;
 }
 
-Result<void> SettingsFile::store(const std::string& section, const std::string& key, int value) {
+Result<void> SettingsFile::store(const std::string& section, const std::string& key,
+                                 const std::string& text) {
   const Result<std::string> found = file_.target();
   if (!found) return Failure{found.reason()};
   const std::string& target = *found;
   const Result<FileContent> file = file_.read(target);
   if (!file) return Failure{file.reason()};
 
-  const std::string text = std::to_string(value);
   std::string edited = withValue(file->bytes, section, key, text);
   // Where a malformed line makes SimpleIni read the edited line as part of something else, the
   // key goes into a block of its section of its own at the end instead; failing that, nothing is

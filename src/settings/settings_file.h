@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/result.h"
@@ -34,6 +35,10 @@ class SettingsFile {
   // defaults too, without waiting on it.
   int readInteger(const std::string& section, const std::string& key, int defaultValue) const;
 
+  // The text stored under section and key, cut at kValueLengthLimit; nullopt where readInteger
+  // would give its default because the file, section or key is missing or unusable.
+  std::optional<std::string> readText(const std::string& section, const std::string& key) const;
+
   // Whether the file can be used: a readable regular file, or missing (the first write creates
   // it). Otherwise the reason for a box, "Not a regular file", "File larger than 16 MiB" or the
   // system's text, also reported with the path (area Settings); reads then give the defaults and
@@ -53,9 +58,12 @@ class SettingsFile {
   // replaced and the link stays. The first write also removes temporary files that earlier writes
   // left behind.
   Result<void> writeInteger(const std::string& section, const std::string& key, int value);
+  // The same for a text value, stored as given (one line: no line end in it).
+  Result<void> writeText(const std::string& section, const std::string& key,
+                         const std::string& value);
 
  private:
-  Result<void> store(const std::string& section, const std::string& key, int value);
+  Result<void> store(const std::string& section, const std::string& key, const std::string& text);
 
   ReplacedFile file_;
 };

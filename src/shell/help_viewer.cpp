@@ -46,6 +46,7 @@ QString helpTopicPage(std::optional<int> contextId) {
   if (contextId == kFrontPanelHelpContext) return QStringLiteral("front_panel.html");
   if (contextId == kFineTuneHelpContext) return QStringLiteral("fine_tune.html");
   if (contextId == kWaveSequenceHelpContext) return QStringLiteral("wave_sequence.html");
+  if (contextId == kOutputLimitsHelpContext) return QStringLiteral("output_limits.html");
   return QStringLiteral("index.html");
 }
 

@@ -10,10 +10,12 @@ namespace fgx01 {
 // The help file lies in the folder "Info" below the program folder.
 inline constexpr const char* kHelpFolder = "Info";
 inline constexpr const char* kHelpFile = "FGX01.chm";
-// The topics of the main window, the Fine Tune window and the Wave Sequence window.
+// The topics of the main window, the Fine Tune window, the Wave Sequence window and the Output
+// Limits window.
 inline constexpr int kFrontPanelHelpContext = 100;
 inline constexpr int kFineTuneHelpContext = 110;
 inline constexpr int kWaveSequenceHelpContext = 120;
+inline constexpr int kOutputLimitsHelpContext = 130;
 // The help file's topics as web pages, in the folder "html" below "Info", for a web browser where
 // xchm is missing.
 inline constexpr const char* kHelpPagesFolder = "html";

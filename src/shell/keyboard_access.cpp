@@ -13,6 +13,7 @@
 
 #include "engine/tform1_fgen.h"
 #include "shell/help_viewer.h"
+#include "shell/output_limits_window.h"
 #include "shell/tform1.h"
 #include "widgets/image_widget.h"
 #include "windows/tform8.h"
@@ -148,5 +149,6 @@ void TForm1::showHelpForActiveWindow() {
   int context = kFrontPanelHelpContext;
   if (active != nullptr && active == Form900) context = kWaveSequenceHelpContext;
   if (active != nullptr && active == Form8) context = kFineTuneHelpContext;
+  if (active != nullptr && active == outputLimitsWindow_) context = kOutputLimitsHelpContext;
   startHelp(folders_.program, context);
 }

@@ -24,6 +24,7 @@
 #include "shell/about_box.h"
 #include "shell/entry_guard.h"
 #include "shell/help_viewer.h"
+#include "shell/output_limits_window.h"
 #include "shell/panel_accessibles.h"
 #include "shell/panel_text.h"
 #include "widgets/image_widget.h"
@@ -133,6 +134,8 @@ TForm1::TForm1(HidLink& link, ProgramFolders folders, QWidget* parent)
 void TForm1::attach(const Windows& windows) {
   engine_ = windows.engine;
   connect(engine_, &TForm1_fgen::entryNotice, this, &TForm1::showNotice);
+  connect(engine_, &TForm1_fgen::limitCut, this, &TForm1::showLimitCut);
+  connect(engine_, &TForm1_fgen::limitCleared, this, &TForm1::hideLimitMark);
   makeFineTune_ = windows.makeFineTune;
   sweepToggle_ = windows.sweepToggle;
   makeWaveSequence_ = windows.makeWaveSequence;
@@ -297,6 +300,7 @@ void TForm1::buildMenu() {
   WaveSequence2 = options->addAction(QStringLiteral("&Wave Sequence"));
   ScpiServerItem = options->addAction(QStringLiteral("S&CPI Server on Port 5025"));
   ScpiServerItem->setCheckable(true);
+  OutputLimitsItem = options->addAction(QStringLiteral("Output &Limits..."));
   helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
   Contents = helpMenu_->addAction(QStringLiteral("&Contents"));
   helpMenu_->addSeparator();
@@ -311,6 +315,8 @@ void TForm1::buildMenu() {
   connect(FineTune, &QAction::triggered, this, &TForm1::F1Click);
   connect(WaveSequence2, &QAction::triggered, this, &TForm1::WaveSequence2Click);
   connect(ScpiServerItem, &QAction::triggered, this, &TForm1::ScpiServerItemClick);
+  connect(OutputLimitsItem, &QAction::triggered, this,
+          [this] { outputLimitsWindow().showLimits(); });
   connect(UpdateLink, &QAction::triggered, this,
           [this] { openAddress(this, QUrl(QString::fromLatin1(kUpdateAddress))); });
   connect(SupportLink, &QAction::triggered, this,
@@ -358,6 +364,7 @@ void TForm1::giveObjectNames() {
                                                        {StartSweep, "StartSweep"},
                                                        {StopSweep, "StopSweep"},
                                                        {FineTune, "FineTune"},
+                                                       {OutputLimitsItem, "OutputLimitsItem"},
                                                        {WaveSequence2, "WaveSequence2"},
                                                        {ScpiServerItem, "ScpiServerItem"},
                                                        {Contents, "Contents"},
@@ -729,13 +736,3 @@ void TForm1::applyNow() {
   engine_->Timer8Timer();
 }
 
-Result<void> TForm1::setOutputLimits(const OutputLimits& limits) {
-  if (Result<void> checked = checkLimits(limits.low, limits.high); !checked) return checked;
-  engine_->commands().setLimits(limits);
-  engine_->asetus();
-  return {};
-}
-
-const OutputLimits& TForm1::outputLimits() const {
-  return engine_->commands().limits();
-}

@@ -18,6 +18,7 @@ namespace fgx01 {
 class Fgx200Poller;
 class HidLink;
 class ImageWidget;
+class OutputLimitsWindow;
 class SettingsFile;
 class StatusNotice;
 }  // namespace fgx01
@@ -130,15 +131,22 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void nameScpiPort(quint16 port);
   // Puts a menu of the menu bar before Help.
   void insertMenuBeforeHelp(QMenu* menu);
-  // The output limits: checked, then held from the next level packet on, which goes out at once
-  // so that an output beyond them is brought inside. Refused, with the reason, when they do not
-  // check.
-  fgx01::Result<void> setOutputLimits(const fgx01::OutputLimits& limits);
-  const fgx01::OutputLimits& outputLimits() const;
 
   // Made on first use; menus and remote commands reach the windows through these.
   TForm8& fineTune();
   TForm900& waveSequence();
+  fgx01::OutputLimitsWindow& outputLimitsWindow();
+
+  // The output limits (tform1_limits.cpp). Limits that checkLimits() refuses are refused with its
+  // reason and change nothing. Others, rounded to the 10 mV the settings file keeps, hold at once:
+  // a level packet goes out straight away, so an output beyond them is brought inside and the
+  // panel shows the cut. They are then stored in the settings file; where that fails they still
+  // hold for this run, and the failure, with the reason, is returned.
+  fgx01::Result<void> setOutputLimits(const fgx01::OutputLimits& limits);
+  const fgx01::OutputLimits& outputLimits() const;
+  // In the status bar while the generator holds a setting that a limit cut; its description is
+  // the last cut's notice.
+  QLabel* limitMark() const { return limitMark_; }
 
   // Start-up and shutdown.
   void Timer3Timer();
@@ -216,6 +224,10 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   void buildStatusBar();
   void showConnection();
   void tellUnwritableSettings();
+  // At start, with the calibration trims: the stored limits, off where they are damaged.
+  void readOutputLimits();
+  void showLimitCut(const QString& text);
+  void hideLimitMark();
 
   // The controls, which only the window itself works with: other objects use the window's
   // actions. Each carries its name as its object name, by which tests and inspection tools find
@@ -263,6 +275,7 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   std::array<QAction*, 8> SkinItems{};
   QAction* WaveSequence2;
   QAction* ScpiServerItem;  // on: the SCPI server listens on 127.0.0.1 at the port it names
+  QAction* OutputLimitsItem;
   QAction* Contents;
 
   // Groups, frames and the other menu items.
@@ -295,6 +308,8 @@ class TForm1 : public QMainWindow, public fgx01::FrontPanelActions {
   QMenu* helpMenu_ = nullptr;
   QLabel* connectionStatus_ = nullptr;
   fgx01::StatusNotice* statusNotice_ = nullptr;
+  QLabel* limitMark_ = nullptr;
+  fgx01::OutputLimitsWindow* outputLimitsWindow_ = nullptr;
   TBtnBottomDlg1_fgen* sweepToggle_ = nullptr;
   TForm1_fgen* engine_ = nullptr;
   std::function<TForm8*()> makeFineTune_;

@@ -18,6 +18,12 @@ void TForm1::buildStatusBar() {
   bar->setSizeGripEnabled(false);
   statusNotice_ = new StatusNotice(bar);
   bar->addWidget(statusNotice_, 1);
+  limitMark_ = new QLabel(QStringLiteral("LIMIT"), bar);
+  limitMark_->setObjectName(QStringLiteral("limitMark"));
+  limitMark_->setAccessibleName(QStringLiteral("Output limited"));
+  limitMark_->setStyleSheet(QStringLiteral("QLabel { color: white; background: #b00000; }"));
+  limitMark_->hide();
+  bar->addPermanentWidget(limitMark_);
   connectionStatus_ = new QLabel(bar);
   connectionStatus_->setObjectName(QStringLiteral("connectionStatus"));
   // Without the size grip nothing keeps the text off the window's right edge.

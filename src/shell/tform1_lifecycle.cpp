@@ -90,6 +90,7 @@ void TForm1::Timer3Timer() {
   trims.Gain_2 = settings_->readInteger(kCalibrationSection, "Gain_2", trims.Gain_2);
   calibrationRead_ = true;
   if (Form8 != nullptr) Form8->showTrims();
+  readOutputLimits();
   applySkin(skinNumber_);
   link_.test0();
   emit probeDone();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "front_panel_fixture.h"
+#include "shell/output_limits_window.h"
 #include "support/qt_scratch_folder.h"
 #include "windows/tform8.h"
 
@@ -263,7 +264,8 @@ TEST_F(AccessiblePanelTest, NamesHaveNoBlanksAtTheirEndsAndTheApplyButtonsSayWha
   startConnected();
   TForm8& fineTune = window->fineTune();
   std::vector<QAccessibleInterface*> named;
-  for (QWidget* shown : std::initializer_list<QWidget*>{window.get(), &fineTune}) {
+  for (QWidget* shown :
+       std::initializer_list<QWidget*>{window.get(), &fineTune, &window->outputLimitsWindow()}) {
     for (QWidget* child : shown->findChildren<QWidget*>()) {
       named.push_back(accessibleOf(child));
       // A menu's items, among them "1: Dark gray", whose caption keeps the system's blank.

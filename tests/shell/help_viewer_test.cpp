@@ -39,8 +39,8 @@ class HelpViewerTest : public ::testing::Test {
     ASSERT_TRUE(elsewhere.isValid());
     programFolder = programDir.path() + "/";
     ASSERT_TRUE(QDir(programDir.path()).mkpath("Info/html"));
-    for (const char* page :
-         {"index.html", "front_panel.html", "fine_tune.html", "wave_sequence.html"}) {
+    for (const char* page : {"index.html", "front_panel.html", "fine_tune.html",
+                             "wave_sequence.html", "output_limits.html"}) {
       QFile file(pagesFolder() + "/" + page);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -131,6 +131,7 @@ TEST_F(HelpViewerTest, WithoutXchmTheBrowserOpensTheTopicsPage) {
       {kFrontPanelHelpContext, "front_panel.html"},
       {kFineTuneHelpContext, "fine_tune.html"},
       {kWaveSequenceHelpContext, "wave_sequence.html"},
+      {kOutputLimitsHelpContext, "output_limits.html"},
       {999, "index.html"},
   };
   for (const auto& c : cases) {
@@ -226,10 +227,10 @@ TEST_F(HelpFileTest, HoldsATopicForEverySubject) {
   chmls.start(FGX01_CHMLS, {"--no-page", "--name-only", "list", FGX01_HELP_FILE});
   ASSERT_TRUE(chmls.waitForFinished(10000));
   const QString listing = QString::fromUtf8(chmls.readAllStandardOutput());
-  for (const char* topic :
-       {"/index.html", "/front_panel.html", "/ranges.html", "/sweeps.html", "/fine_tune.html",
-        "/wave_sequence.html", "/library_waveforms.html", "/remote_control.html",
-        "/demonstration.html", "/device_access.html", "/menus.html", "/toc.hhc"}) {
+  for (const char* topic : {"/index.html", "/front_panel.html", "/ranges.html", "/sweeps.html",
+                            "/fine_tune.html", "/wave_sequence.html", "/library_waveforms.html",
+                            "/remote_control.html", "/demonstration.html", "/device_access.html",
+                            "/menus.html", "/output_limits.html", "/toc.hhc"}) {
     EXPECT_TRUE(listing.contains(topic)) << topic;
   }
 }
@@ -250,7 +251,8 @@ TEST_F(HelpFileTest, EachWindowsContextOpensItsTopic) {
     const char* topic;
   } windows[] = {{kFrontPanelHelpContext, "front_panel.html"},
                  {kFineTuneHelpContext, "fine_tune.html"},
-                 {120, "wave_sequence.html"}};
+                 {120, "wave_sequence.html"},
+                 {130, "output_limits.html"}};
   for (const auto& window : windows) {
     SCOPED_TRACE(window.topic);
     ASSERT_EQ(topics.count(static_cast<quint32>(window.context)), 1u);
@@ -274,6 +276,11 @@ TEST_F(HelpFileTest, TopicsDescribeTheInstalledProgram) {
        {"/etc/udev/rules.d/70-fgx01.rules", "does not notice"}},
       {"/library_waveforms.html", {"~/.local/share/Brastel/FGX01/lib"}, {}},
       {"/menus.html", {"sudo apt install xchm", "the reason"}, {"desktop's viewer"}},
+      {"/output_limits.html",
+       {"<title>Output limits</title>", "Options &gt; <b>Output Limits...</b>", "[OutputLimits]",
+        "Enabled=1", "High=3.30", "Low=-1.00", "Strict=0", "LIMIT", "Output limited"},
+       {}},
+      {"/index.html", {"href=\"output_limits.html\""}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.topic);
@@ -285,9 +292,9 @@ TEST_F(HelpFileTest, TopicsDescribeTheInstalledProgram) {
 
 TEST_F(HelpFileTest, EveryTopicIsAlsoAWebPageBesideIt) {
   const QDir pages(QFileInfo(FGX01_HELP_FILE).dir().filePath(kHelpPagesFolder));
-  for (const char* page :
-       {"index.html", "front_panel.html", "fine_tune.html", "wave_sequence.html",
-        "device_access.html", "library_waveforms.html", "menus.html", "style.css"}) {
+  for (const char* page : {"index.html", "front_panel.html", "fine_tune.html", "wave_sequence.html",
+                           "device_access.html", "library_waveforms.html", "menus.html",
+                           "output_limits.html", "style.css"}) {
     SCOPED_TRACE(page);
     const QByteArray compiled = extract(QStringLiteral("/") + page);
     QFile file(pages.filePath(page));

@@ -1,4 +1,6 @@
 #include <QAccessible>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -9,6 +11,7 @@
 #include "keyboard_steps.h"
 #include "settings/settings_file.h"
 #include "shell/help_viewer.h"
+#include "shell/output_limits_window.h"
 #include "windows/tform8.h"
 #include "windows/tform900.h"
 
@@ -210,21 +213,27 @@ TEST_P(HelpKey, OpensTheTopicOfTheActiveWindow) {
                                         folders.program + "Info/" + QString(kHelpFile)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HelpKey,
-                         ::testing::Values(HelpCase{"main window",
-                                                    [](TForm1& w) -> QWidget* { return &w; }, 100},
-                                           HelpCase{"Fine Tune",
-                                                    [](TForm1& w) -> QWidget* {
-                                                      PanelControls(w).FineTune->trigger();
-                                                      return w.Form8;
-                                                    },
-                                                    110},
-                                           HelpCase{"Wave Sequence",
-                                                    [](TForm1& w) -> QWidget* {
-                                                      PanelControls(w).WaveSequence2->trigger();
-                                                      return w.Form900;
-                                                    },
-                                                    120}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpKey,
+    ::testing::Values(HelpCase{"main window", [](TForm1& w) -> QWidget* { return &w; }, 100},
+                      HelpCase{"Fine Tune",
+                               [](TForm1& w) -> QWidget* {
+                                 PanelControls(w).FineTune->trigger();
+                                 return w.Form8;
+                               },
+                               110},
+                      HelpCase{"Wave Sequence",
+                               [](TForm1& w) -> QWidget* {
+                                 PanelControls(w).WaveSequence2->trigger();
+                                 return w.Form900;
+                               },
+                               120},
+                      HelpCase{"Output Limits",
+                               [](TForm1& w) -> QWidget* {
+                                 w.findChild<QAction*>("OutputLimitsItem")->trigger();
+                                 return &w.outputLimitsWindow();
+                               },
+                               130}));
 
 struct QuitCase {
   const char* from;
@@ -328,7 +337,8 @@ TEST_F(KeyboardTest, TheMenuCaptionsStayAsTheyWere) {
   } cases[] = {
       {menuNamed(bar, "File"), {"Exit"}},
       {menuNamed(bar, "Options"),
-       {"Fine Tune...", "Skins...", "Wave Sequence", "SCPI Server on Port 5025"}},
+       {"Fine Tune...", "Skins...", "Wave Sequence", "SCPI Server on Port 5025",
+        "Output Limits..."}},
       {controls.Skins,
        {"1: Dark gray ", "2: Dark brown", "3: Deep blue", "4: Light gray", "5: Gray white",
         "6: Gray blue", "8: Neutral", "No Skin"}},
@@ -363,7 +373,8 @@ void collectInteractive(QAccessibleInterface* node, std::vector<QAccessibleInter
 TEST_F(KeyboardTest, EveryControlHasAnAccessibleName) {
   startAtTheKeyboard();
   std::vector<QAccessibleInterface*> controls;
-  for (QWidget* shown : std::initializer_list<QWidget*>{window.get(), &window->fineTune()}) {
+  for (QWidget* shown : std::initializer_list<QWidget*>{window.get(), &window->fineTune(),
+                                                        &window->outputLimitsWindow()}) {
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(shown);
     ASSERT_NE(root, nullptr);
     collectInteractive(root, controls);
@@ -382,7 +393,8 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleName) {
            this->controls.Image7, this->controls.Image2, this->controls.TrackBar4,
            this->controls.TrackBar6, this->controls.TrackBar7, this->controls.Edit1,
            this->controls.Edit7, this->controls.Lin, window->Form8->TrackBar1,
-           window->Form8->Button1}) {
+           window->Form8->Button1, window->outputLimitsWindow().highBox,
+           window->outputLimitsWindow().strictBox}) {
     EXPECT_TRUE(seen.count(expected)) << expected->metaObject()->className();
   }
 }
