@@ -368,8 +368,8 @@ TEST_F(OutputLimitsTest, DamagedStoredLimitsAreOffWithAWarning) {
        "the limits lie between -7.50 V and +7.50 V"},
       {"high not above low", "[OutputLimits]\nEnabled=1\nHigh=1.00\nLow=1.00\nStrict=0\n",
        "the high limit must be at least 0.2 V above the low limit"},
-      {"a key missing", "[OutputLimits]\nEnabled=1\nHigh=3.30\nLow=-1.00\n",
-       "Strict is \"\", not 0 or 1"},
+      {"strict neither 0 nor 1", "[OutputLimits]\nEnabled=1\nHigh=3.30\nLow=-1.00\nStrict=yes\n",
+       "Strict is \"yes\", not 0 or 1"},
   };
   QLoggingCategory::setFilterRules(QStringLiteral("fgx01.settings.warning=true"));
   for (const auto& c : cases) {
