@@ -73,14 +73,19 @@ std::optional<std::string> ScpiInstrument::runOutputLimits(const scpi::Unit& uni
   return std::nullopt;
 }
 
+// Limits that contradict each other change nothing. Others hold at once; when they cannot be
+// stored for the next run, that is an error of its own, after the cut they made.
 void ScpiInstrument::changeLimits(const OutputLimits& limits, scpi::Status& status) {
-  const PendingCut pending = expectCut(limits);
-  const Result<void> changed = panel_.setOutputLimits(limits);
-  if (!changed) {
-    status.pushError(scpi::errors::kSettingsConflict.entry(queueableReason(changed.reason())));
+  if (const Result<void> usable = checkLimits(limits.low, limits.high); !usable) {
+    status.pushError(scpi::errors::kSettingsConflict.entry(queueableReason(usable.reason())));
     return;
   }
+  const PendingCut pending = expectCut(limits);
+  const Result<void> changed = panel_.setOutputLimits(limits);
   reportCut(pending, status);
+  if (!changed) {
+    status.pushError(scpi::errors::kExecutionError.entry(queueableReason(changed.reason())));
+  }
 }
 
 bool ScpiInstrument::strict() const {

@@ -735,4 +735,3 @@ void TForm1::setValues(double frequency, double offset, double amplitude) {
 void TForm1::applyNow() {
   engine_->Timer8Timer();
 }
-

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QDir>
+#include <QFile>
 #include <string>
 #include <vector>
 
@@ -329,5 +331,27 @@ TEST_F(ScpiPanelTest, StrictLimitsTakeASettingInsideThem) {
 }
 
 }  // namespace
+
+// Limits that cannot be stored for the next run still protect this one: they hold, the cut they
+// make is told, and so is the file that refused them.
+TEST_F(ScpiPanelTest, LimitsThatCannotBeStoredHoldAndSaySo) {
+  startWithServer();
+  send("FUNC SIN;OUTP ON;:VOLT 5;:VOLT:LIM:HIGH 1;LOW -1");
+  ASSERT_TRUE(errors().empty());
+  // A folder in the file's place stops the write whoever runs the test (root is not bound by a
+  // read-only file).
+  const QString settings = folders.settings + "/FGX01.ini";
+  ASSERT_TRUE(QFile::remove(settings));
+  ASSERT_TRUE(QDir().mkdir(settings));
+  bus.writes.clear();
+  send("VOLT:LIM:STAT ON");
+  EXPECT_EQ(ask("VOLT:LIM:STAT?;:VOLT?"), "1;+2.0000E+00");
+  const std::vector<std::string> queued = errors();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0], cutError("amplitude cut to 2.00 Vpp by the high limit +1.00 V"));
+  EXPECT_THAT(queued[1], ::testing::StartsWith("-200,\"Execution error - The output limits hold "
+                                               "until the program ends but are not stored: "));
+  EXPECT_FALSE(reports().empty()) << "the cut level packet";
+}
 
 }  // namespace fgx01
