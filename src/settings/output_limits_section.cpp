@@ -18,7 +18,7 @@ std::string_view trimmed(std::string_view text) {
 // A key that is missing takes its value when the limits were never set.
 Result<bool> switchValue(const std::optional<std::string>& text, const char* key) {
   if (!text) return false;
-  const std::string_view value = trimmed(text.value_or(""));
+  const std::string_view value = trimmed(*text);
   if (value == "0") return false;
   if (value == "1") return true;
   return Failure{std::string(key) + " is \"" + text.value_or("") + "\", not 0 or 1"};
@@ -27,7 +27,7 @@ Result<bool> switchValue(const std::optional<std::string>& text, const char* key
 // Plain decimal volts: "3.3", "-1.00", "+2"; no exponent, no comma, nothing after the number.
 Result<double> voltsValue(const std::optional<std::string>& text, const char* key, double missing) {
   if (!text) return missing;
-  std::string_view value = trimmed(text.value_or(""));
+  std::string_view value = trimmed(*text);
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
   double volts = 0;
   const auto [end, error] =
