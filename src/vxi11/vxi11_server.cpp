@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "core/system_error_text.h"
 #include "vxi11/vxi11_links.h"
@@ -33,14 +34,8 @@ Failure socketFailure(const std::string& what, const std::string& address, std::
           systemErrorText(error)};
 }
 
-}  // namespace
-
-Vxi11Server::~Vxi11Server() {
-  stop();
-}
-
-Result<std::uint16_t> Vxi11Server::start(const std::string& address, std::uint16_t port) {
-  stop();
+// A socket listening on the numeric address and port.
+Result<int> listeningSocket(const std::string& address, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -51,35 +46,46 @@ Result<std::uint16_t> Vxi11Server::start(const std::string& address, std::uint16
     return Failure{"VXI-11 on " + address + ": not a numeric address (" + gai_strerror(error) +
                    ")"};
   }
+  const std::unique_ptr<addrinfo, void (*)(addrinfo*)> owned(found, freeaddrinfo);
   const int listener = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) {
-    const int error = errno;
-    freeaddrinfo(found);
-    return socketFailure("cannot make a socket", address, port, error);
-  }
+  if (listener < 0) return socketFailure("cannot make a socket", address, port, errno);
   const int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const bool bound = bind(listener, found->ai_addr, found->ai_addrlen) == 0;
-  const int bindError = errno;
-  freeaddrinfo(found);
+  if (bind(listener, found->ai_addr, found->ai_addrlen) != 0 || listen(listener, SOMAXCONN) != 0) {
+    const int error = errno;
+    close(listener);
+    return socketFailure("cannot listen there", address, port, error);
+  }
+  return listener;
+}
+
+std::uint16_t portOf(int listener) {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
-  if (!bound || listen(listener, SOMAXCONN) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-    const int error = bound ? errno : bindError;
-    close(listener);
-    return socketFailure(bound ? "cannot listen" : "cannot listen there", address, port, error);
-  }
+  getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+  return ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                                           : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+}
+
+}  // namespace
+
+Vxi11Server::~Vxi11Server() {
+  stop();
+}
+
+Result<std::uint16_t> Vxi11Server::start(const std::string& address, std::uint16_t port) {
+  stop();
+  const auto listener = listeningSocket(address, port);
+  if (!listener) return Failure{listener.reason()};
   const int wake = eventfd(0, EFD_CLOEXEC);
   if (wake < 0) {
     const int error = errno;
-    close(listener);
+    close(*listener);
     return socketFailure("no event descriptor", address, port, error);
   }
-  listener_ = listener;
+  listener_ = *listener;
   wake_ = wake;
-  port_ = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                            : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  port_ = portOf(listener_);
   thread_ = std::thread([this] { serve(); });
   return port_;
 }
