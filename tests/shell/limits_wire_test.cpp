@@ -14,6 +14,7 @@
 #include "level_decoding.h"
 #include "limits_wire_actions.h"
 #include "support/panel_controls.h"
+#include "support/property_seeds.h"
 #include "widgets/image_widget.h"
 
 namespace fgx01 {
@@ -29,15 +30,6 @@ constexpr std::uint64_t kFirstSeed = 29031;
 constexpr std::uint64_t kSequencesInCi = 12;
 constexpr std::uint32_t kFewestActions = 12;
 constexpr std::uint32_t kMostActions = 30;
-
-std::optional<std::uint64_t> numberFromEnvironment(const char* name, std::uint64_t fallback) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return fallback;
-  char* end = nullptr;
-  const unsigned long long number = std::strtoull(value, &end, 10);
-  if (*end != '\0') return std::nullopt;
-  return number;
-}
 
 struct LimitsRun {
   std::uint64_t seed = 0;
@@ -133,10 +125,9 @@ std::string failureText(const LimitsRun& run) {
 }
 
 TEST(LimitsWire, NoPeakBeyondTheLimitsAndThePanelShowsWhatTheGeneratorHolds) {
-  const std::optional<std::uint64_t> first =
-      numberFromEnvironment("FGX01_PROPERTY_SEED", kFirstSeed);
+  const std::optional<std::uint64_t> first = environmentNumber("FGX01_PROPERTY_SEED", kFirstSeed);
   const std::optional<std::uint64_t> count =
-      numberFromEnvironment("FGX01_PROPERTY_SEQUENCES", kSequencesInCi);
+      environmentNumber("FGX01_PROPERTY_SEQUENCES", kSequencesInCi);
   ASSERT_TRUE(first) << "FGX01_PROPERTY_SEED is not a number";
   ASSERT_TRUE(count) << "FGX01_PROPERTY_SEQUENCES is not a number";
 

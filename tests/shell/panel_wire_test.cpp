@@ -13,6 +13,7 @@
 
 #include "panel_wire_actions.h"
 #include "panel_wire_oracle.h"
+#include "support/property_seeds.h"
 
 namespace fgx01 {
 
@@ -26,15 +27,6 @@ constexpr std::uint64_t kDefaultSeed = 20240611;
 constexpr std::uint64_t kDefaultSequences = 30;
 constexpr std::uint32_t kShortestSequence = 10;
 constexpr std::uint32_t kLongestSequence = 25;
-
-std::optional<std::uint64_t> environmentNumber(const char* name, std::uint64_t fallback) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return fallback;
-  char* end = nullptr;
-  const unsigned long long number = std::strtoull(value, &end, 10);
-  if (*end != '\0') return std::nullopt;
-  return number;
-}
 
 // The waveform and range buttons that are down, for the action log.
 std::string buttonsDown(const TForm1& window) {
