@@ -54,7 +54,6 @@ UsbOpenResult HidLink::USBOpen() {
 }
 
 std::optional<HidInterfaceInfo> HidLink::choose(const std::vector<HidInterfaceInfo>& present) {
-  if (followed_) return followed_;
   for (auto it = present.rbegin(); it != present.rend(); ++it) {
     if (!chooser_ || chooser_(*it)) return *it;
   }
@@ -62,6 +61,7 @@ std::optional<HidInterfaceInfo> HidLink::choose(const std::vector<HidInterfaceIn
 }
 
 std::optional<HidInterfaceInfo> HidLink::chooseNow() {
+  if (followed_) return followed_;
   std::optional<HidInterfaceInfo> chosen = choose(presentGenerators());
   if (chooser_) followed_ = chosen;
   return chosen;

@@ -119,7 +119,7 @@ class HidLink {
 
  private:
   void closeHandles();
-  // The followed generator, or the last of present the chooser takes.
+  // The last of present the chooser takes (any, without a chooser).
   std::optional<HidInterfaceInfo> choose(const std::vector<HidInterfaceInfo>& present);
   // Opens both handles of a matching interface; the result tells how it went.
   void openMatch(const HidInterfaceInfo& info, UsbOpenResult& result);

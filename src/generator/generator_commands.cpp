@@ -51,6 +51,7 @@ void GeneratorCommands::asetus() {
     state_.amplitudeSetting = limited.level.amplitude;
     state_.offsetCode = limited.level.offsetCode;
     ++limitCuts_;
+    lastCut_ = limited;
     if (limitListener_) limitListener_(limited);
   }
   computeLevelImage(state_);

@@ -47,6 +47,8 @@ class GeneratorCommands {
   // How many level packets the limits have cut so far: a way in compares it before and after
   // its change to learn whether a limit acted.
   std::uint64_t limitCuts() const { return limitCuts_; }
+  // The last cut the limits made (its cut is None before the first).
+  const LimitedLevel& lastCut() const { return lastCut_; }
   // Told, before the packet goes out, each time a limit cut a setting.
   void setLimitListener(std::function<void(const LimitedLevel&)> listener) {
     limitListener_ = std::move(listener);
@@ -74,6 +76,7 @@ class GeneratorCommands {
   OutputLimits limits_;
   std::function<void(const LimitedLevel&)> limitListener_;
   std::uint64_t limitCuts_ = 0;
+  LimitedLevel lastCut_;
   // The amplitude and offset of the last level image, after the limits.
   std::optional<LevelSetting> lastSetting_;
 };

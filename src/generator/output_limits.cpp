@@ -104,8 +104,8 @@ LimitedLevel limitLevel(const LevelSetting& wanted, const LevelSetting& previous
   const double half = kLimitSpanMinimumVolts / 2;
   const std::optional<std::uint8_t> code =
       nearestCodeWithin(wanted.offsetCode, limits.low + half, limits.high - half);
-  // checkLimits() leaves room for at least one code; limits that were never checked get the
-  // code nearest the middle.
+  // Limits closer than an offset step to the least room may hold no code there: the code nearest
+  // their middle then, with the amplitude that fits around it.
   result.level.offsetCode = code.value_or(static_cast<std::uint8_t>(std::clamp<long>(
       std::lround((limits.high + limits.low) / 2 / kOffsetStepVolts) + kOffsetCodeZeroVolts, 0,
       2 * kOffsetCodeFullScaleSteps)));

@@ -277,9 +277,9 @@ std::optional<std::string> ScpiInstrument::runCommon(const Unit& unit, Status& s
     case Command::Rst: {
       // The output limits stay: they protect the circuit, which a reset does not change. The
       // defaults are cut to them, strict or not, since a reset cannot be refused.
-      const PendingCut pending = expectCut(Levels{kDefaultAmplitude, 0});
+      const std::uint64_t cutsBefore = cutsSoFar();
       reset();
-      reportCut(pending, status);
+      reportCut(cutsBefore, status);
       return std::nullopt;
     }
     case Command::Cls:
@@ -409,9 +409,9 @@ std::optional<std::string> ScpiInstrument::runLevels(const Unit& unit, Status& s
     }
   }
   if (!levelsAllowed(levels, status)) return std::nullopt;
-  const PendingCut pending = expectCut(levels);
+  const std::uint64_t cutsBefore = cutsSoFar();
   setLevels(levels);
-  reportCut(pending, status);
+  reportCut(cutsBefore, status);
   hardwareCheck(status);
   return std::nullopt;
 }
@@ -588,7 +588,7 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
     levels.offset = *value;
   }
   if (!levelsAllowed(levels, status)) return std::nullopt;
-  const PendingCut pending = expectCut(levels);
+  const std::uint64_t cutsBefore = cutsSoFar();
   if (inSweepMode()) panel_.leaveSweepMode();
   function_ = function;
   const std::optional<int> range = rangeHoldingHertz(hertz);
@@ -597,7 +597,7 @@ std::optional<std::string> ScpiInstrument::runApply(const Unit& unit, Status& st
                    levels.offset, levels.amplitude);
   // One apply step: the waveform button's.
   switchOn(function);
-  reportCut(pending, status);
+  reportCut(cutsBefore, status);
   hardwareCheck(status);
   return std::nullopt;
 }
@@ -924,11 +924,11 @@ void ScpiInstrument::recall(int slot, Status& status) {
                                      kPanelAmplitudeMinimum, kPanelAmplitudeMaximum)),
       static_cast<double>(fgx01::offsetVolts(static_cast<std::uint8_t>(preset->offsetCode)))};
   if (!levelsAllowed(levels, status)) return;
-  const PendingCut pending = expectCut(levels);
+  const std::uint64_t cutsBefore = cutsSoFar();
   recallPanelPreset(panel_, *preset, [this, &status](const QString& fileName) {
     return loadLibrary(fileName, status);
   });
-  reportCut(pending, status);
+  reportCut(cutsBefore, status);
   const auto kind = static_cast<WaveformKind>(preset->waveform);
   if (isPlainWaveform(kind) || kind == WaveformKind::Sweep) function_ = kind;
   hardwareCheck(status);

@@ -93,16 +93,11 @@ class ScpiInstrument {
                                    scpi::Status& status) const;
   // Under strict limits, false with -222 queued for levels that a limit would cut.
   bool levelsAllowed(const Levels& levels, scpi::Status& status) const;
-  // A level change about to go out: what the limits will make of it, and how many settings they
-  // had cut before, so that reportCut() learns whether they acted.
-  struct PendingCut {
-    LimitedLevel expected;
-    std::uint64_t cutsBefore;
-  };
-  PendingCut expectCut(const Levels& levels) const;
-  PendingCut expectCut(const OutputLimits& limits) const;
+  // How many settings the limits have cut so far: taken before a level change, so that
+  // reportCut() learns whether they acted on it.
+  std::uint64_t cutsSoFar() const;
   // -222 naming the limit when the change cut a setting.
-  void reportCut(const PendingCut& pending, scpi::Status& status) const;
+  void reportCut(std::uint64_t cutsBefore, scpi::Status& status) const;
   void save(int slot, scpi::Status& status);
   void recall(int slot, scpi::Status& status);
   bool loadLibrary(const QString& fileName, scpi::Status& status);

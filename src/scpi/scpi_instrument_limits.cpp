@@ -80,9 +80,9 @@ void ScpiInstrument::changeLimits(const OutputLimits& limits, scpi::Status& stat
     status.pushError(scpi::errors::kSettingsConflict.entry(queueableReason(usable.reason())));
     return;
   }
-  const PendingCut pending = expectCut(limits);
+  const std::uint64_t cutsBefore = cutsSoFar();
   const Result<void> changed = panel_.setOutputLimits(limits);
-  reportCut(pending, status);
+  reportCut(cutsBefore, status);
   if (!changed) {
     status.pushError(scpi::errors::kExecutionError.entry(queueableReason(changed.reason())));
   }
@@ -107,24 +107,14 @@ bool ScpiInstrument::levelsAllowed(const Levels& levels, scpi::Status& status) c
   return false;
 }
 
-ScpiInstrument::PendingCut ScpiInstrument::expectCut(const Levels& levels) const {
+std::uint64_t ScpiInstrument::cutsSoFar() const {
+  return panel_.engine().commands().limitCuts();
+}
+
+void ScpiInstrument::reportCut(std::uint64_t cutsBefore, scpi::Status& status) const {
   const GeneratorCommands& commands = panel_.engine().commands();
-  return {commands.previewLimits(levelSettingOf(levels.amplitude, levels.offset)),
-          commands.limitCuts()};
-}
-
-// New limits act on what the generator holds, as a change of neither amplitude nor offset.
-ScpiInstrument::PendingCut ScpiInstrument::expectCut(const OutputLimits& limits) const {
-  const GeneratorState& state = panel_.engine().state();
-  const LevelSetting held{state.amplitudeSetting, state.offsetCode};
-  return {limitLevel(held, held, limits), panel_.engine().commands().limitCuts()};
-}
-
-void ScpiInstrument::reportCut(const PendingCut& pending, scpi::Status& status) const {
-  if (panel_.engine().commands().limitCuts() == pending.cutsBefore) return;
-  const std::string cut = limitCutText(pending.expected);
-  status.pushError(cut.empty() ? scpi::errors::kDataOutOfRange.entry()
-                               : scpi::errors::kDataOutOfRange.entry(cut));
+  if (commands.limitCuts() == cutsBefore) return;
+  status.pushError(scpi::errors::kDataOutOfRange.entry(limitCutText(commands.lastCut())));
 }
 
 }  // namespace fgx01
